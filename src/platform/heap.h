@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+// The program's one heap arena of QUORVANTEL_HEAP bytes (default 64,000): lists and screen
+// copies live here, taken in runs under a mark and given back by releasing to it.
+
+constexpr std::uint32_t kDefaultHeapBytes = 64000;
+constexpr std::uint32_t kMaxHeapBytes = 1048576;
+
+using HeapMark = std::uint32_t;
+
+void InitHeap(std::uint32_t bytes);
+HeapMark MarkHeap();
+void ReleaseHeap(HeapMark mark);
+void* AllocateBlock(std::uint32_t size);  // nullptr when no free block is large enough
+void FreeBlock(void* block, std::uint32_t size);
+std::uint32_t LargestFreeBlock();
+
+// Heap records link each other by offset, so that a record keeps its size whatever the host.
+std::uint32_t HeapOffsetOf(const void* block);
+void* HeapAddress(std::uint32_t offset);

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Text video memory: ScreenRows x 80 cells of character (code page 437) and attribute, and the
+// screen-window kit that writes into it. Columns and rows count from 1.
+
+struct Cell {
+  std::uint8_t ch;
+  std::uint8_t attr;
+};
+
+constexpr int kScreenCols = 80;
+constexpr int kMaxScreenRows = 50;
+constexpr std::uint16_t kMonoSegment = 0xB000;
+constexpr std::uint16_t kColourSegment = 0xB800;
+constexpr std::uint8_t ShadowAttr = 8;
+constexpr std::uint8_t kCursorHiddenBit = 0x20;  // in the start line, as the BIOS keeps it
+
+extern std::uint8_t ScreenRows;
+extern std::uint16_t VideoSegment;
+
+Cell* VideoMemory();  // row-major, ScreenRows x 80
+Cell& CellAt(int col, int row);
+
+struct CursorState {
+  std::uint8_t col;
+  std::uint8_t row;
+  std::uint8_t start;  // scan lines; kCursorHiddenBit set when the cursor is off
+  std::uint8_t end;
+};
+const CursorState& Cursor();
+
+void InitScreenKit();
+std::uint8_t ComposeAttribute(std::uint8_t fg, std::uint8_t bg);
+
+void PutText(std::uint8_t col, std::uint8_t row, std::uint8_t fg, std::uint8_t bg,
+             std::string_view text);
+void PutTextAttr(std::uint8_t col, std::uint8_t row, std::uint8_t attr, std::string_view text);
+void PutTextCentred(std::uint8_t left, std::uint8_t right, std::uint8_t row, std::uint8_t fg,
+                    std::uint8_t bg, std::string_view text);
+void TypeTitle(std::uint8_t col, std::uint8_t row, std::uint8_t fg, std::uint8_t bg,
+               std::string_view text);
+std::string RepeatChar(std::uint8_t n, char ch);
+void ClearRect(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
+               std::uint8_t fg, std::uint8_t bg);
+void FillRect(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
+              std::uint8_t fg, std::uint8_t bg, char ch);
+void DrawBox(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
+             std::uint8_t fg, std::uint8_t bg, std::uint8_t style);
+void DrawFramedBox(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
+                   std::uint8_t fg, std::uint8_t bg, std::uint8_t style);
+void DrawDivider(std::uint8_t left, std::uint8_t right, std::uint8_t row, std::uint8_t fg,
+                 std::uint8_t bg, std::uint8_t style);
+
+void ReadCursor(std::uint8_t& col, std::uint8_t& row, std::uint8_t& start, std::uint8_t& end);
+void SetCursorPos(std::uint8_t col, std::uint8_t row);
+void SetCursorShape(std::uint8_t start, std::uint8_t end);
+void HalfBlockCursor();
+void UnderlineCursor();
+void HideCursor();
+
+void SaveScreenSlot(int slot);
+void RestoreScreenSlot(int slot);
+void DisposeScreenSlot(int slot);
+void ResetTextMode();
+
+void CopyFromScreen(void* target, std::uint16_t cells);
+void CopyToScreen(const void* source, std::uint16_t cells);

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_file_system.h"
+#include "platform/key_decoder.h"
+#include "platform/machine.h"
+
+// The machine of the unit tests: an in-memory screen, scripted keys and mouse events, a virtual
+// clock (a delay advances it, nothing sleeps), recorded tones and child runs, drives mapped to
+// whatever directories the test names.
+
+struct TestMachineOptions {
+  int rows = 25;
+  bool monochrome = false;
+  bool mouse = true;
+  std::vector<std::string> arguments;
+  std::map<std::string, std::string> environment;
+};
+
+struct RecordedTone {
+  unsigned hz;
+  unsigned ms;
+  bool operator==(const RecordedTone&) const = default;
+};
+
+struct RecordedRun {
+  std::string hostPath;
+  std::vector<std::string> arguments;
+};
+
+// Thrown by Exit, so that a test can run the program to its end.
+struct ProgramEnded {
+  int code;
+};
+
+// Thrown when the program waits for input that the script does not hold.
+struct ScriptExhausted {};
+
+class TestMachine : public Machine {
+ public:
+  explicit TestMachine(TestMachineOptions options = {});
+  ~TestMachine() override;
+
+  // The script, taken in order as the program polls for input.
+  void TypeBytes(std::string_view terminalBytes);  // decoded as the terminal machine decodes
+  void PressKey(std::uint8_t ch, std::uint8_t scan = 0);
+  void PressScan(std::uint8_t scan) { PressKey(0, scan); }
+  void MouseMoveBy(int dcol, int drow);
+  void MouseButtonDown(int button);  // 0 left, 2 right
+  void MouseButtonUp(int button);
+  void Wait(unsigned ms);
+  // Delivers the script up to its first wait now, as input that arrived before the call.
+  void DeliverPending();
+  bool ScriptEmpty() const { return script_.empty(); }
+
+  // What the program did.
+  std::vector<RecordedTone> tones;
+  int bells = 0;
+  std::vector<RecordedRun> runs;
+  std::vector<std::string> consoleLines;
+  int pumps = 0;
+  int mouseTrackingChanges = 0;
+  bool mouseTracking = false;
+  bool consoleHandedOver = false;
+  bool terminalReset = false;
+  // Runs children for real (no terminal to hand over) besides recording them.
+  bool executeForReal = false;
+
+  // The screen as a test reads it.
+  std::string RowText(int row) const;  // 80 characters, code page 437
+  std::string TextAt(int col, int row, int length) const;
+  std::uint8_t AttrAt(int col, int row) const;
+
+  DosFileSystem fs;
+  TestMachineOptions options;
+
+  // Machine
+  int StartRows() const override { return options.rows; }
+  bool Monochrome() const override { return options.monochrome; }
+  void Present() override {}
+  void ClearTerminal() override {}
+  void ResetTerminal() override { terminalReset = true; }
+  void WriteLine(std::string_view cp437) override;
+  bool PumpInput(int maxWaitMs) override;
+  bool MouseAvailable() const override { return options.mouse; }
+  void SetMouseTracking(bool on) override;
+  std::uint64_t NowMs() override { return now_; }
+  void Sleep(unsigned ms) override { now_ += ms; }
+  void Bell() override { ++bells; }
+  void ToneEnded(unsigned hz, unsigned ms) override { tones.push_back({hz, ms}); }
+  void HandOverConsole() override { consoleHandedOver = true; }
+  void TakeBackConsole() override { consoleHandedOver = false; }
+  std::uint16_t Execute(const std::string& hostPath,
+                        const std::vector<std::string>& arguments) override;
+  [[noreturn]] void Exit(int code) override;
+  std::optional<std::string> HostEnvironment(const std::string& name) const override;
+  const std::vector<std::string>& Arguments() const override { return options.arguments; }
+  DosFileSystem& FileSystem() override { return fs; }
+
+ private:
+  struct Step {
+    enum class Kind { Bytes, Key, MouseMove, MouseDown, MouseUp, Wait } kind;
+    std::string bytes;
+    BiosKey key{0, 0};
+    int a = 0;
+    int b = 0;
+    unsigned ms = 0;
+  };
+  void Apply(const Step& step);
+
+  std::deque<Step> script_;
+  std::uint64_t now_ = 0;
+  std::uint64_t idleSince_ = 0;
+  KeyDecoder decoder_;
+  int mouseCol_ = 40;
+  int mouseRow_ = 12;
+};
