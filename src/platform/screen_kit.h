@@ -32,6 +32,11 @@ struct CursorState {
 };
 const CursorState& Cursor();
 
+// Counts writes of the whole screen (a full CopyToScreen, ClearScreen, ResetTextMode): after a
+// child program the terminal machine repaints in full at the next one.
+std::uint32_t WholeScreenWrites();
+void NoteWholeScreenWrite();
+
 void InitScreenKit();
 std::uint8_t ComposeAttribute(std::uint8_t fg, std::uint8_t bg);
 

@@ -106,7 +106,7 @@ class TestMachine : public Machine {
 
  private:
   struct Step {
-    enum class Kind { Bytes, Key, MouseMove, MouseDown, MouseUp, Wait } kind;
+    enum class Kind { Bytes, Key, MouseMove, MouseDown, MouseUp, Wait } kind = Kind::Wait;
     std::string bytes;
     BiosKey key{0, 0};
     int a = 0;
@@ -121,4 +121,5 @@ class TestMachine : public Machine {
   KeyDecoder decoder_;
   int mouseCol_ = 40;
   int mouseRow_ = 12;
+  bool mouseReported_ = false;
 };

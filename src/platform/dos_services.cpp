@@ -1,0 +1,183 @@
+// The run-time services: environment, command line, sound, keyboard, console and program end.
+// The directory search, the current directory and child programs are in dos_files.cpp.
+#include "platform/dos_services.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/keyboard_buffer.h"
+#include "platform/machine.h"
+#include "platform/mouse_driver.h"
+#include "platform/screen_kit.h"
+
+std::uint16_t DosErrorCode = 0;
+
+namespace {
+
+// How long one poll pass may block when no key is there: short enough for the mouse and the
+// idle hook to be served, long enough for an idle program to use no CPU.
+constexpr int kPollWaitMs = 10;
+
+// A tone this long rings the terminal bell; shorter ones (clicks) are silent.
+constexpr std::uint64_t kAudibleToneMs = 50;
+
+struct ToneState {
+  bool on = false;
+  bool rung = false;
+  std::uint16_t hz = 0;
+  std::uint64_t since = 0;
+};
+ToneState tone;
+
+std::optional<std::uint8_t> pendingScan;
+bool consoleHandedOver = false;
+
+std::vector<std::string> CommandWords() {
+  std::vector<std::string> words;
+  for (const std::string& argument : TheMachine().Arguments()) {
+    std::string word;
+    for (const char c : argument) {
+      // DOS cuts its command line at blanks and control characters.
+      if (static_cast<unsigned char>(c) <= ' ') {
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+    if (!word.empty()) words.push_back(word);
+  }
+  return words;
+}
+
+std::uint32_t HeapSetting() {
+  const auto value = TheMachine().HostEnvironment("QUORVANTEL_HEAP");
+  if (!value || value->empty()) return kDefaultHeapBytes;
+  std::uint64_t bytes = 0;
+  const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), bytes);
+  if (error != std::errc() || end != value->data() + value->size()) return kDefaultHeapBytes;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, kMaxHeapBytes));
+}
+
+}  // namespace
+
+void InitRunTime() {
+  DosErrorCode = 0;
+  tone = {};
+  pendingScan.reset();
+  consoleHandedOver = false;
+  ClearBiosKeys();
+  InitHeap(HeapSetting());
+  ResetMouseDriver(TheMachine().MouseAvailable());
+}
+
+Str255 EnvironmentValue(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  const auto value = TheMachine().HostEnvironment(upper);
+  if (upper == "COMSPEC" && (!value || value->empty())) return Str255("Z:\\COMMAND.COM");
+  return Str255(value.value_or(""));
+}
+
+int ParameterCount() {
+  return static_cast<int>(CommandWords().size());
+}
+
+Str255 ParameterText(int index) {
+  const auto words = CommandWords();
+  if (index < 1 || index > static_cast<int>(words.size())) return Str255();
+  return Str255(words[index - 1]);
+}
+
+void SwapInterruptVectors() {
+  Machine& machine = TheMachine();
+  machine.Present();
+  if (consoleHandedOver) {
+    machine.TakeBackConsole();
+  } else {
+    machine.HandOverConsole();
+  }
+  consoleHandedOver = !consoleHandedOver;
+}
+
+void ToneOn(std::uint16_t hz) {
+  ToneOff();
+  tone = {true, false, hz, TheMachine().NowMs()};
+}
+
+void ToneOff() {
+  if (!tone.on) return;
+  TheMachine().ToneEnded(tone.hz, static_cast<unsigned>(TheMachine().NowMs() - tone.since));
+  tone.on = false;
+}
+
+// The bell rings once, at the start of the wait that makes a tone long enough to be heard.
+void DelayMs(std::uint16_t ms) {
+  Machine& machine = TheMachine();
+  if (tone.on && !tone.rung && machine.NowMs() - tone.since + ms >= kAudibleToneMs) {
+    machine.Bell();
+    tone.rung = true;
+  }
+  machine.Sleep(ms);
+}
+
+bool KeyWaiting() {
+  if (BiosKeyWaiting()) return true;
+  Machine& machine = TheMachine();
+  machine.Present();
+  machine.PumpInput(kPollWaitMs);
+  return BiosKeyWaiting();
+}
+
+std::uint8_t ReadRawKey() {
+  if (pendingScan) {
+    const std::uint8_t scan = *pendingScan;
+    pendingScan.reset();
+    return scan;
+  }
+  Machine& machine = TheMachine();
+  while (!BiosKeyWaiting()) {
+    machine.Present();
+    machine.PumpInput(-1);
+  }
+  const BiosKey key = PopBiosKey();
+  if (key.ch == 0) pendingScan = key.scan;
+  return key.ch;
+}
+
+void ClearScreen() {
+  std::fill(VideoMemory(), VideoMemory() + ScreenRows * kScreenCols, Cell{' ', 0x07});
+  SetCursorPos(1, 1);
+  NoteWholeScreenWrite();
+  TheMachine().ClearTerminal();
+}
+
+// As the BIOS teletype: the text at the cursor, then the cursor at the start of the next row.
+void WriteConsoleLine(std::string_view text) {
+  const CursorState& at = Cursor();
+  const std::uint8_t attr = at.row <= ScreenRows && at.col <= kScreenCols
+                                ? CellAt(at.col, at.row).attr
+                                : static_cast<std::uint8_t>(0x07);
+  PutTextAttr(at.col, at.row, attr, text);
+  SetCursorPos(1, static_cast<std::uint8_t>(std::min<int>(at.row + 1, ScreenRows)));
+  TheMachine().WriteLine(text);
+}
+
+void EndProgram(int code) {
+  TheMachine().Exit(code);
+  std::abort();  // a machine's Exit never comes back
+}
+
+void CallInterrupt(std::uint8_t number, RegisterSet& regs) {
+  if (number == 0x33 && MouseDriverInstalled()) MouseDriverInterrupt(regs);
+}
+
+std::uint16_t InterruptVectorOffset(std::uint8_t number) {
+  // Only the mouse vector is ever tested; an installed driver has a non-zero entry point.
+  if (number == 0x33) return MouseDriverInstalled() ? 0x0110 : 0;
+  return 0;
+}
