@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "e2e/harness/quorvantel_session.h"
+#include "e2e/harness/terminal_session.h"
+
+namespace e2e {
+namespace {
+
+// xterm palette indices of the PC colours the title uses.
+constexpr int kBlue = 4;
+constexpr int kCyan = 6;
+constexpr int kBlack = 0;
+constexpr int kBrightWhite = 15;
+
+testing::AssertionResult ColoursAre(const TerminalSession& session, int fromCol, int toCol, int row,
+                                    int fg, int bg) {
+  for (int col = fromCol; col <= toCol; ++col) {
+    CellInfo cell = session.Cell(col, row);
+    if (cell.foreground != fg || cell.background != bg) {
+      return testing::AssertionFailure()
+             << "column " << col << ", row " << row << " has foreground " << cell.foreground
+             << " on " << cell.background << ", not " << fg << " on " << bg;
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+RunOptions Sized(int columns, int rows) {
+  RunOptions run;
+  run.columns = columns;
+  run.rows = rows;
+  return run;
+}
+
+RunOptions WithVariable(const std::string& name, const std::string& value) {
+  RunOptions run;
+  run.setEnvironment[name] = value;
+  return run;
+}
+
+RunOptions WithoutVariable(const std::string& name) {
+  RunOptions run;
+  run.unsetEnvironment.push_back(name);
+  return run;
+}
+
+using StartupTest = QuorvantelTest;
+
+TEST_F(StartupTest, TitleScreenStandsInItsColours) {
+  ASSERT_TRUE(Run());
+  ASSERT_TRUE(WaitForTitle(*session_));
+  const TerminalSession& screen = *session_;
+
+  EXPECT_EQ(screen.Text(36, 1, 10), "Quorvantel");
+  EXPECT_EQ(screen.RowText(1), std::string(35, ' ') + "Quorvantel" + std::string(35, ' '));
+  EXPECT_TRUE(ColoursAre(screen, 1, 80, 1, kBrightWhite, kBlue));
+
+  for (int row = 2; row <= 24; ++row) {
+    std::string dots;
+    for (int col = 1; col <= 80; ++col) dots += "·";
+    EXPECT_EQ(screen.RowText(row), dots) << "row " << row;
+    EXPECT_TRUE(ColoursAre(screen, 1, 80, row, kBlue, kBlack));
+  }
+
+  EXPECT_EQ(screen.RowText(25), " ESC=exit" + std::string(58, ' ') + " Version 1.0 ");
+  EXPECT_TRUE(ColoursAre(screen, 1, 67, 25, kBrightWhite, kBlue));
+  EXPECT_TRUE(ColoursAre(screen, 68, 79, 25, kCyan, kBlue));
+  EXPECT_TRUE(ColoursAre(screen, 80, 80, 25, kBrightWhite, kBlue));
+
+  EXPECT_FALSE(screen.CursorVisible());
+  ASSERT_TRUE(QuitToFarewell(*session_));
+}
+
+TEST_F(StartupTest, FarewellLeavesTheTerminalAsFound) {
+  ASSERT_TRUE(Run());
+  ASSERT_TRUE(WaitForTitle(*session_));
+  ASSERT_TRUE(QuitToFarewell(*session_));
+  const TerminalSession& screen = *session_;
+
+  EXPECT_TRUE(FarewellShown(screen)) << screen.ScreenDump();
+  for (int row = 1; row <= screen.Rows(); ++row) {
+    EXPECT_TRUE(ColoursAre(screen, 1, screen.Columns(), row, kDefaultColour, kDefaultColour));
+  }
+  EXPECT_EQ(screen.Cursor(), (CursorPosition{1, 2}));
+  auto status = session_->WaitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, ExitStatus::Exited(1));
+  EXPECT_TRUE(TerminalAsFound(screen));
+}
+
+TEST_F(StartupTest, NoColorSendsNoColour) {
+  ASSERT_TRUE(Run(WithVariable("NO_COLOR", "1")));
+  ASSERT_TRUE(WaitForTitle(*session_));
+  // On the monochrome adapter the title's attribute is 0Fh: bright, which is bold.
+  EXPECT_TRUE(session_->Cell(36, 1).bold);
+  ASSERT_TRUE(QuitToFarewell(*session_));
+
+  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
+  EXPECT_EQ(ColourSgrSequences(session_->RawOutput()), std::vector<std::string>{});
+  EXPECT_TRUE(TerminalAsFound(*session_));
+}
+
+struct RefusedTerminal {
+  const char* name;
+  RunOptions run;
+  std::string message;  // the whole line; empty: any line that names the program
+};
+
+TEST_F(StartupTest, RefusesATerminalItCannotUse) {
+  const std::vector<RefusedTerminal> cases = {
+      {"79x25", Sized(79, 25),
+       "quorvantel: needs a terminal of at least 80x25 (this one is 79x25)"},
+      {"80x24", Sized(80, 24),
+       "quorvantel: needs a terminal of at least 80x25 (this one is 80x24)"},
+      {"72x20", Sized(72, 20),
+       "quorvantel: needs a terminal of at least 80x25 (this one is 72x20)"},
+      {"TERM=dumb", WithVariable("TERM", "dumb"), ""},
+      {"TERM unset", WithoutVariable("TERM"), ""},
+  };
+  for (const auto& refused : cases) {
+    SCOPED_TRACE(refused.name);
+    TerminalSession session(QuorvantelOptions(directory_.Path(), refused.run));
+    ASSERT_TRUE(session.Start());
+    auto status = session.WaitExit();
+    ASSERT_TRUE(status.has_value()) << session.ScreenDump();
+    EXPECT_NE(*status, ExitStatus::Exited(0));
+    EXPECT_FALSE(status->signalled) << *status;
+
+    // One line and nothing drawn: no escape sequence at all.
+    const std::string& raw = session.RawOutput();
+    ASSERT_GE(raw.size(), 2u);
+    EXPECT_EQ(raw.substr(raw.size() - 2), "\r\n") << Escaped(raw);
+    std::string line = raw.substr(0, raw.size() - 2);
+    EXPECT_EQ(line.find_first_of("\x1b\r\n"), std::string::npos) << Escaped(raw);
+    if (refused.message.empty()) {
+      EXPECT_EQ(line.rfind("quorvantel: ", 0), 0u) << Escaped(raw);
+      EXPECT_GT(line.size(), std::string("quorvantel: ").size()) << Escaped(raw);
+    } else {
+      EXPECT_EQ(line, refused.message);
+    }
+    EXPECT_EQ(session.TermiosNow(), session.TermiosAtStart());
+  }
+}
+
+TEST_F(StartupTest, FatalSignalDuringTheTitleLeavesTheTerminalAsFound) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    TerminalSession session(QuorvantelOptions(directory_.Path()));
+    ASSERT_TRUE(session.Start());
+    // The dots stand before the title is typed, which takes half a second.
+    ASSERT_TRUE(session.WaitForText(1, 2, "·"));
+    session.Signal(signal);
+    auto status = session.WaitExit();
+    ASSERT_TRUE(status.has_value()) << session.ScreenDump();
+    EXPECT_TRUE(TerminalAsFound(session));
+  }
+}
+
+}  // namespace
+}  // namespace e2e
