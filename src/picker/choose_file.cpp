@@ -1,0 +1,194 @@
+#include "picker/choose_file.h"
+
+#include <array>
+
+#include "input/key_codes.h"
+#include "input/key_input.h"
+#include "picker/dir_list.h"
+#include "picker/drive_mask_dialog.h"
+#include "picker/entry_line.h"
+#include "picker/listing.h"
+#include "picker/picker_settings.h"
+#include "picker/window_layout.h"
+#include "platform/dos_services.h"
+#include "platform/heap.h"
+#include "platform/screen_kit.h"
+
+namespace {
+
+constexpr std::size_t kMaxPath = Str80::kMax;
+
+std::uint16_t ScreenCells() {
+  return static_cast<std::uint16_t>(ScreenRows * kScreenCols);
+}
+
+std::uint32_t ScreenBytes() {
+  return ScreenRows * 160u;
+}
+
+std::uint8_t ColsFor(const PickerState& state) {
+  return state.Detail ? 1 : PickerSettings.Columns;
+}
+
+// Lists dir in place of the current listing, or beeps and keeps the listing when its search
+// would not fit.
+void ListDirectory(PickerState& state, const Str80& dir) {
+  if (!SearchFits(dir, state.FileMask)) {
+    RefusalBeep();
+    return;
+  }
+  state.Dir = dir;
+  ReleaseHeap(state.ListMark);
+  ReadDirectory(state);
+}
+
+void SwitchView(PickerState& state) {
+  if (!PickerSettings.AllowToggle) return;
+  state.Detail = !state.Detail;
+  state.Cols = ColsFor(state);
+  CopyToScreen(state.ScreenCopy, ScreenCells());
+  ComputeLayout(state);
+  PageForCurrent(state);
+  DrawFrame(state);
+  DrawHelp(state);
+  RedrawPage(state);
+}
+
+void GoParent(PickerState& state) {
+  if (!PickerSettings.AllowDriveMask || state.Dir.size() <= 3) return;
+  ListDirectory(state, ParentDir(state.Dir));
+}
+
+void DriveAndMask(PickerState& state) {
+  if (PickerSettings.AllowDriveMask) DriveMaskDialog(state);
+}
+
+void PickCurrent(PickerState& state) {
+  const DirEntry* e = EntryAt(state, state.Current);
+  if (e == nullptr) return;
+  const Str80 name = EntryName(*e);
+  // A path cut to fit would name another entry, or none.
+  if (name != ".." && state.Dir.size() + name.size() > kMaxPath) {
+    RefusalBeep();
+    return;
+  }
+
+  if (!IsDirectory(e->Attr)) {
+    state.PickedPath = state.Dir + name;
+    state.Code = kPicked;
+    state.Ended = true;
+    return;
+  }
+
+  Str80 dir = state.Dir;
+  if (name != "..") {
+    dir = SubDir(state, name);
+  } else if (DropBackslash(state.Dir).size() > 2) {
+    dir = ParentDir(state.Dir);
+  }
+
+  if (PickerSettings.ReturnDirs) {
+    state.Dir = dir;
+    state.PickedPath = DropBackslash(dir);
+    state.Code = kPicked;
+    state.Ended = true;
+  } else {
+    ListDirectory(state, dir);
+  }
+}
+
+void GiveUp(PickerState& state) {
+  state.Code = kGaveUp;
+  state.PickedPath.clear();
+  state.Ended = true;
+}
+
+struct KeyCommand {
+  KeyCode key;
+  void (*run)(PickerState&);
+};
+
+// Keys other than navigation; letters as upper case.
+constexpr std::array kCommands = {
+    KeyCommand{KeySpace, SwitchView},
+    KeyCommand{'P', GoParent},
+    KeyCommand{'D', DriveAndMask},
+    KeyCommand{KeyEnter, PickCurrent},
+    KeyCommand{MouseLeftButton, PickCurrent},
+    KeyCommand{KeyEscape, GiveUp},
+    KeyCommand{MouseRightButton, GiveUp},
+};
+
+void RunCommand(PickerState& state, KeyCode key) {
+  if (Navigate(state, key)) return;
+  for (const KeyCommand& command : kCommands) {
+    if (command.key == key) {
+      command.run(state);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+bool SaveScreen(PickerState& state) {
+  if (LargestFreeBlock() < ScreenBytes()) return false;
+  state.ScreenCopy = static_cast<Cell*>(AllocateBlock(ScreenBytes()));
+  if (state.ScreenCopy == nullptr) return false;
+  CopyFromScreen(state.ScreenCopy, ScreenCells());
+  CursorState& c = state.StartCursor;
+  ReadCursor(c.col, c.row, c.start, c.end);
+  HideCursor();
+  return true;
+}
+
+void EndRun(PickerState& state) {
+  if (PickerSettings.RestoreScreen) CopyToScreen(state.ScreenCopy, ScreenCells());
+  const CursorState& c = state.StartCursor;
+  SetCursorPos(c.col, c.row);
+  SetCursorShape(c.start, c.end);
+  ReleaseHeap(state.RunMark);
+}
+
+void KeyLoop(PickerState& state) {
+  while (state.Count > 0) {
+    KeyCode key = ReadKeyCode();
+    if (key >= 'a' && key <= 'z') key = static_cast<KeyCode>(key - 'a' + 'A');
+    RunCommand(state, key);
+    if (state.Ended) return;
+  }
+  state.Code = kNothingListed;
+}
+
+Str80 ChooseFile(Str80 spec, std::int16_t& code) {
+  PickerState state;
+  state.Spec = spec;
+  state.RunMark = MarkHeap();
+  OutOfMemory = false;
+
+  state.Detail = PickerSettings.DetailView ? 1 : 0;
+  state.InReadOrder = PickerSettings.ReadOrder == 1;
+  state.Cols = ColsFor(state);
+
+  if (!SaveScreen(state)) {
+    code = kNoMemory;
+    return {};
+  }
+
+  state.StartDir = CurrentDirectory(0);
+  state.Code = kPicked;
+  SplitSpec(state);
+  ComputeLayout(state);
+  ReadDirectory(state);
+
+  if (OutOfMemory) {
+    EndRun(state);
+    code = kNoMemory;
+    return {};
+  }
+
+  KeyLoop(state);
+  EndRun(state);
+  code = state.Code;
+  return state.Code == kPicked ? state.PickedPath : Str80{};
+}

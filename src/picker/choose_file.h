@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+#include "picker/picker_state.h"
+#include "strings/bounded_text.h"
+
+// Result codes of ChooseFile.
+enum : std::int16_t {
+  kPicked = 0,
+  kGaveUp = 1,
+  kNoMemory = 2,
+  kNothingListed = 3,
+};
+
+// The picker's one public operation: lists spec in the window and returns the picked path, or
+// an empty text when code is not kPicked. Not re-entrant.
+Str80 ChooseFile(Str80 spec, std::int16_t& code);
+
+// Steps of a run.
+bool SaveScreen(PickerState& state);  // false: too little heap for the screen copy
+void EndRun(PickerState& state);
+void KeyLoop(PickerState& state);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "picker/picker_state.h"
+#include "platform/dos_services.h"
+#include "strings/bounded_text.h"
+
+// Set when a listing ran short of heap; its entries so far stay listed.
+extern bool OutOfMemory;
+
+void SplitSpec(PickerState& state);
+void ReadEntries(PickerState& state);
+void ReadPass(PickerState& state, std::string_view mask, std::uint8_t attr);
+void AppendEntry(PickerState& state, const FoundEntry& found, std::uint8_t passAttr);
+// The n-th entry in display order, n from 1 to Count; nullptr for an empty list.
+DirEntry* EntryAt(PickerState& state, std::int16_t n);
+
+Str80 AddBackslash(std::string_view s);
+Str80 DropBackslash(std::string_view s);
+Str80 ParentDir(std::string_view s);
+Str80 SubDir(const PickerState& state, std::string_view name);
+
+// The directory search takes only the first 79 characters of a path with its mask: a longer
+// search would list a cut path, another directory or none. True when every search of a listing
+// of dir with mask fits.
+bool SearchFits(std::string_view dir, std::string_view mask);
+
+// The picker's answer to a command it cannot carry out.
+void RefusalBeep();

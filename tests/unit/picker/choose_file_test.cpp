@@ -1,0 +1,313 @@
+#include "picker/choose_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "picker_fixture.h"
+#include "platform/heap.h"
+#include "platform/screen_kit.h"
+
+namespace {
+
+constexpr std::uint8_t kScanRight = 0x4D;
+constexpr std::uint8_t kScanLeft = 0x4B;
+
+// Drive C holds AAA and WORK; WORK, the current directory, holds SUB, NOTES.TXT and README.TXT.
+// The window as the shell sets it: column 5, row 3, 5 columns of 15 rows, short view.
+class ChooseFileTest : public PickerFixture {
+ protected:
+  void SetUp() override {
+    PickerFixture::SetUp();
+    Dir("AAA");
+    Dir("WORK/SUB");
+    File("WORK/NOTES.TXT", 3);
+    File("WORK/README.TXT", 4);
+    PickerSettings.WindowLeft = 5;
+    PickerSettings.WindowTop = 3;
+    PickerSettings.Columns = 5;
+    PickerSettings.ListRows = 15;
+    PickerSettings.DetailView = 0;
+    FillRect(1, 1, 80, ScreenRows, 2, 0, '.');
+    SetCursorPos(10, 20);
+    SetCursorShape(6, 7);
+    before = Screen();
+    cursorBefore = Cursor();
+  }
+
+  std::vector<std::uint8_t> Screen() const {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(VideoMemory());
+    return {bytes, bytes + ScreenRows * kScreenCols * sizeof(Cell)};
+  }
+
+  void ExpectScreenAndCursorAsBefore() {
+    EXPECT_TRUE(Screen() == before) << "the screen was not put back";
+    const CursorState& c = Cursor();
+    EXPECT_EQ(c.col, cursorBefore.col);
+    EXPECT_EQ(c.row, cursorBefore.row);
+    EXPECT_EQ(c.start, cursorBefore.start);
+    EXPECT_EQ(c.end, cursorBefore.end);
+  }
+
+  Str80 Choose(const std::string& spec) { return ChooseFile(spec, code); }
+
+  // Short-view entries side by side, as a list row shows them.
+  static std::string Slots(const std::vector<std::string>& names) {
+    std::string row;
+    for (const std::string& name : names) row += " " + name + std::string(13 - name.size(), ' ');
+    return row;
+  }
+
+  // A directory below C:\WORK whose DOS path with its final backslash is 76 characters, so that
+  // its own listing just fits the search and any subdirectory's does not.
+  std::string DeepDir() {
+    std::string host = "WORK";
+    std::string dos = "C:\\WORK\\";
+    for (int i = 0; i < 7; ++i) {
+      const std::string part = "LEVEL00" + std::to_string(i);
+      host += "/" + part;
+      dos += part + "\\";
+    }
+    host += "/LAST";
+    dos += "LAST\\";
+    Dir(host + "/D");
+    EXPECT_EQ(dos.size(), 76u);
+    return dos;
+  }
+
+  std::int16_t code = -1;
+  std::vector<std::uint8_t> before;
+  CursorState cursorBefore{};
+  const std::uint8_t bar = ComposeAttribute(0, 3);
+};
+
+TEST_F(ChooseFileTest, EscapeGivesUpAndPutsTheScreenBack) {
+  machine.PressKey(KeyEscape);
+  EXPECT_EQ(Choose("*.*"), "");
+  EXPECT_EQ(code, 1);
+  ExpectScreenAndCursorAsBefore();
+}
+
+TEST_F(ChooseFileTest, RightButtonGivesUp) {
+  machine.MouseButtonDown(2);
+  machine.MouseButtonUp(2);
+  EXPECT_EQ(Choose("*.*"), "");
+  EXPECT_EQ(code, 1);
+  ExpectScreenAndCursorAsBefore();
+}
+
+TEST_F(ChooseFileTest, EnterOnAFileReturnsItsFullPath) {
+  machine.PressScan(kScanRight);
+  machine.PressScan(kScanRight);
+  machine.PressKey(KeyEnter);
+  EXPECT_EQ(Choose("*.*"), "C:\\WORK\\NOTES.TXT");
+  EXPECT_EQ(code, 0);
+  ExpectScreenAndCursorAsBefore();
+}
+
+TEST_F(ChooseFileTest, LeftButtonPicksLikeEnter) {
+  machine.PressScan(kScanRight);
+  machine.PressScan(kScanRight);
+  machine.PressScan(kScanRight);
+  machine.MouseButtonDown(0);
+  machine.MouseButtonUp(0);
+  EXPECT_EQ(Choose("C:\\WORK\\*.TXT"), "C:\\WORK\\README.TXT");
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(ChooseFileTest, EmptyFirstListingEndsWithoutReadingAKey) {
+  PickerSettings.AttributeMask = 0x21;
+  machine.PressKey(KeyEscape);
+  EXPECT_EQ(Choose("*.XYZ"), "");
+  EXPECT_EQ(code, 3);
+  EXPECT_FALSE(machine.ScriptEmpty());
+  ExpectScreenAndCursorAsBefore();
+}
+
+TEST_F(ChooseFileTest, EmptyFirstListingLeavesItsNoteWithoutRestore) {
+  PickerSettings.AttributeMask = 0x21;
+  PickerSettings.RestoreScreen = 0;
+  Choose("*.XYZ");
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(machine.TextAt(7, 8, 13), "No files ... ");
+}
+
+TEST_F(ChooseFileTest, NoRoomForTheScreenCopy) {
+  InitHeap(25 * 160 - 8);
+  machine.PressKey(KeyEscape);
+  EXPECT_EQ(Choose("*.*"), "");
+  EXPECT_EQ(code, 2);
+  EXPECT_FALSE(machine.ScriptEmpty());
+  ExpectScreenAndCursorAsBefore();
+}
+
+TEST_F(ChooseFileTest, RunningOutInTheFirstListing) {
+  // The screen copy, then room for the directory pass's two entries and no file pass.
+  InitHeap(25 * 160 + 96);
+  machine.PressKey(KeyEscape);
+  EXPECT_EQ(Choose("*.*"), "");
+  EXPECT_EQ(code, 2);
+  EXPECT_FALSE(machine.ScriptEmpty());
+  ExpectScreenAndCursorAsBefore();
+  EXPECT_EQ(MarkHeap(), 0u);
+}
+
+TEST_F(ChooseFileTest, RunningOutInTheFirstListingShowsThePartialList) {
+  InitHeap(25 * 160 + 96);
+  PickerSettings.RestoreScreen = 0;
+  Choose("*.*");
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(machine.TextAt(6, 8, 28), Slots({"..", "SUB"}));
+  EXPECT_EQ(machine.TextAt(7, 6, 17), "Matching files: 0");
+}
+
+TEST_F(ChooseFileTest, ReturnDirsGivesTheDriveForTheParentOfAFirstLevelDirectory) {
+  PickerSettings.ReturnDirs = 1;
+  machine.PressKey(KeyEnter);
+  EXPECT_EQ(Choose("*.*"), "C:");
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(ChooseFileTest, ReturnDirsGivesADirectoryWithoutItsBackslash) {
+  PickerSettings.ReturnDirs = 1;
+  machine.PressScan(kScanRight);
+  machine.PressKey(KeyEnter);
+  EXPECT_EQ(Choose("*.*"), "C:\\WORK\\SUB");
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(ChooseFileTest, EnterOnParentListsItWithTheSameMask) {
+  PickerSettings.RestoreScreen = 0;
+  machine.PressKey(KeyEnter);  // ".."
+  machine.PressKey(KeyEscape);
+  Choose("*.TXT");
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(machine.TextAt(7, 5, 8), "C:\\*.TXT");
+  EXPECT_EQ(machine.TextAt(6, 8, 28), Slots({"AAA", "WORK"}));
+  EXPECT_EQ(machine.AttrAt(6, 8), bar);
+}
+
+TEST_F(ChooseFileTest, EnterOnADirectoryListsIt) {
+  machine.PressScan(kScanRight);
+  machine.PressKey(KeyEnter);  // SUB
+  machine.PressKey(KeyEnter);  // its ".."
+  machine.PressScan(kScanRight);
+  machine.PressScan(kScanRight);
+  machine.PressKey(KeyEnter);
+  EXPECT_EQ(Choose("*.*"), "C:\\WORK\\NOTES.TXT");
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(ChooseFileTest, SpaceKeepsTheBarOnItsEntryInBothViews) {
+  PickerSettings.RestoreScreen = 0;
+  machine.PressScan(kScanRight);
+  machine.PressScan(kScanRight);
+  machine.PressScan(kScanRight);  // README.TXT, the fourth entry
+  machine.PressKey(KeySpace);
+  machine.PressKey(KeyEscape);
+  Choose("*.*");
+  // The detailed view: 55 columns wide, frames included; one entry a row.
+  EXPECT_EQ(machine.TextAt(5, 3, 1), "\xDA");
+  EXPECT_EQ(machine.TextAt(59, 3, 1), "\xBF");
+  EXPECT_EQ(machine.TextAt(60, 3, 1), ".");
+  EXPECT_EQ(machine.TextAt(7, 11, 10), "README.TXT");
+  EXPECT_EQ(machine.AttrAt(6, 11), bar);
+  EXPECT_NE(machine.AttrAt(6, 10), bar);
+
+  machine.PressScan(kScanRight);
+  machine.PressScan(kScanRight);
+  machine.PressScan(kScanRight);
+  machine.PressKey(KeySpace);
+  machine.PressKey(KeyEnter);
+  PickerSettings.DetailView = 1;
+  EXPECT_EQ(Choose("*.*"), "C:\\WORK\\README.TXT");
+  // Back in the short view, 5 x 14 + 2 columns wide.
+  EXPECT_EQ(machine.TextAt(76, 3, 1), "\xBF");
+  EXPECT_EQ(machine.TextAt(49, 8, 10), "README.TXT");
+}
+
+TEST_F(ChooseFileTest, SpaceDoesNothingWithoutToggle) {
+  PickerSettings.AllowToggle = 0;
+  PickerSettings.RestoreScreen = 0;
+  machine.PressKey(KeySpace);
+  machine.PressKey(KeyEscape);
+  Choose("*.*");
+  EXPECT_EQ(machine.TextAt(76, 3, 1), "\xBF");
+}
+
+TEST_F(ChooseFileTest, ParentKey) {
+  struct ParentCase {
+    std::string name, spec;
+    std::uint8_t allowDriveMask;
+    KeyCode key;
+    std::string picked;
+  };
+  const std::vector<ParentCase> cases = {
+      {"P at the root does nothing", "C:\\*.*", 1, 'P', "C:\\WORK"},
+      {"P lists the parent", "C:\\WORK\\*.*", 1, 'P', "C:\\AAA"},
+      {"lower-case p", "C:\\WORK\\*.*", 1, 'p', "C:\\AAA"},
+      {"P needs the drive mask command", "C:\\WORK\\*.*", 0, 'P', "C:"},
+  };
+  PickerSettings.ReturnDirs = 1;
+  for (const ParentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PickerSettings.AllowDriveMask = c.allowDriveMask;
+    machine.PressKey(c.key);
+    if (c.spec == "C:\\*.*") machine.PressScan(kScanRight);
+    machine.PressKey(KeyEnter);
+    EXPECT_EQ(Choose(c.spec), c.picked);
+    EXPECT_EQ(code, 0);
+  }
+}
+
+TEST_F(ChooseFileTest, ReverseReadOrder) {
+  PickerSettings.ReadOrder = 0;
+  machine.PressKey(KeyEnter);
+  EXPECT_EQ(Choose("*.*"), "C:\\WORK\\README.TXT");
+  machine.PressScan(0x4F);  // End of the row: "..", read first, is the last entry
+  machine.PressKey(KeyEnter);
+  PickerSettings.ReturnDirs = 1;
+  EXPECT_EQ(Choose("*.*"), "C:");
+}
+
+TEST_F(ChooseFileTest, EnterIntoADirectoryTooDeepForTheSearchBeeps) {
+  const std::string deep = DeepDir();
+  PickerSettings.RestoreScreen = 0;
+  machine.PressScan(kScanRight);  // D
+  machine.PressKey(KeyEnter);
+  machine.PressKey(KeyEscape);
+  Choose(deep + "*.*");
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(machine.tones, (std::vector<RecordedTone>{{800, 200}}));
+  EXPECT_EQ(machine.TextAt(6, 8, 28), Slots({"..", "D"}));
+  EXPECT_EQ(machine.AttrAt(20, 8), bar);
+  const std::string title = machine.TextAt(7, 5, 68);
+  EXPECT_EQ(title.substr(title.size() - 8), "LAST\\*.*");
+}
+
+TEST_F(ChooseFileTest, FirstListingTooDeepForTheSearchListsNothing) {
+  const std::string deep = DeepDir() + "D\\";
+  machine.PressKey(KeyEscape);
+  EXPECT_EQ(Choose(deep + "*.*"), "");
+  EXPECT_EQ(code, 3);
+  EXPECT_FALSE(machine.ScriptEmpty());
+}
+
+TEST_F(ChooseFileTest, ThePickAfterARefusedCommandStillWorks) {
+  const std::string deep = DeepDir();
+  machine.PressScan(kScanRight);
+  machine.PressKey(KeyEnter);  // refused
+  machine.PressScan(kScanLeft);
+  machine.PressKey(KeyEnter);  // ".." lists LEVEL006
+  machine.PressKey(KeyEnter);  // its ".." lists LEVEL005
+  machine.PressKey(KeyEscape);
+  PickerSettings.RestoreScreen = 0;
+  Choose(deep + "*.*");
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(machine.tones.size(), 1u);
+  EXPECT_EQ(machine.TextAt(6, 8, 28), Slots({"..", "LEVEL006"}));
+}
+
+}  // namespace
