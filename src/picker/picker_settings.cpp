@@ -38,7 +38,6 @@ void ResetPickerSettings() {
 
 void InitPicker() {
   ResetPickerSettings();
-  // The picker's columns are wide: a smaller sideways nudge than the key reader's own default
-  // would jump entries while the user only meant to move up or down.
+  // The list's columns are wide: a small sideways drift of the mouse should not move the bar.
   HorizontalThreshold = 3;
 }

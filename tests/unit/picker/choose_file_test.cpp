@@ -295,6 +295,36 @@ TEST_F(ChooseFileTest, FirstListingTooDeepForTheSearchListsNothing) {
   EXPECT_FALSE(machine.ScriptEmpty());
 }
 
+TEST_F(ChooseFileTest, APickWhosePathWouldBeCutBeeps) {
+  const std::string deep = DeepDir();  // 76 characters; its listing: "..", D, LONGDIR1, then files
+  Dir("WORK/LEVEL000/LEVEL001/LEVEL002/LEVEL003/LEVEL004/LEVEL005/LEVEL006/LAST/LONGDIR1");
+  File("WORK/LEVEL000/LEVEL001/LEVEL002/LEVEL003/LEVEL004/LEVEL005/LEVEL006/LAST/AB");
+  File("WORK/LEVEL000/LEVEL001/LEVEL002/LEVEL003/LEVEL004/LEVEL005/LEVEL006/LAST/ABCDEFGH.TXT");
+  struct PickCase {
+    std::string name;
+    int rightPresses;
+    std::uint8_t returnDirs;
+    std::string picked;  // empty: refused with the beep
+  };
+  const std::vector<PickCase> cases = {
+      {"a short file name fits", 3, 0, deep + "AB"},
+      {"a long file name would be cut", 4, 0, ""},
+      {"a returned directory that fits", 1, 1, deep + "D"},
+      {"a returned directory that would be cut", 2, 1, ""},
+  };
+  for (const PickCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine.tones.clear();
+    PickerSettings.ReturnDirs = c.returnDirs;
+    for (int i = 0; i < c.rightPresses; ++i) machine.PressScan(kScanRight);
+    machine.PressKey(KeyEnter);
+    if (c.picked.empty()) machine.PressKey(KeyEscape);
+    EXPECT_EQ(Choose(deep + "*.*"), c.picked);
+    EXPECT_EQ(code, c.picked.empty() ? 1 : 0);
+    EXPECT_EQ(machine.tones.size(), c.picked.empty() ? 1u : 0u);
+  }
+}
+
 TEST_F(ChooseFileTest, ThePickAfterARefusedCommandStillWorks) {
   const std::string deep = DeepDir();
   machine.PressScan(kScanRight);
