@@ -1,0 +1,110 @@
+#include "shell/start_up.h"
+
+#include "editor/editor_settings.h"
+#include "input/key_input.h"
+#include "picker/picker_settings.h"
+#include "platform/dos_services.h"
+#include "platform/screen_kit.h"
+#include "shell/pick_loop.h"
+#include "shell/shell_state.h"
+#include "strings/string_helpers.h"
+
+namespace {
+
+// COMSPEC ends in the 11 characters of "COMMAND.COM"; what stands before is its directory.
+constexpr std::size_t kInterpreterNameLength = 11;
+
+constexpr std::string_view kTitle = "Quorvantel";
+
+}  // namespace
+
+void StartSubsystems() {
+  InitRunTime();
+  InitScreenKit();
+  InitKeyInput();
+  ResetEditorSettings();
+  InitPicker();
+}
+
+void ShellMain() {
+  ShowTitleScreen();
+
+  ShellState.Comspec = EnvironmentValue("COMSPEC");
+  const std::size_t length = ShellState.Comspec.size();
+  ShellState.ComspecDir =
+      length < kInterpreterNameLength
+          ? ShellState.Comspec
+          : FirstChars(static_cast<std::uint8_t>(length - kInterpreterNameLength),
+                       ShellState.Comspec);
+
+  ShellState.Viewer.clear();
+  ShellState.ParamViewer.clear();
+  ShellState.Mask.clear();
+  ShellState.DirPrefix.clear();
+  ShellState.ExitAfterRun = false;
+  ShellState.NoPause = false;
+  ShellState.WriteFdata = false;
+  ShellState.FdataOnly = false;
+  ReadOptions();
+
+  ShellState.Viewer = ShellState.ParamViewer;
+  if (ShellState.FdataOnly) {
+    ShellState.WriteFdata = true;
+    ShellState.ExitAfterRun = true;
+  }
+  RunPickLoop();
+}
+
+void ShowTitleScreen() {
+  // The title takes the picker's colours as they stand now, so a host's change shows here too.
+  ShellState.TitleBack = PickerSettings.FrameBack;
+  ShellState.TitleFore = PickerSettings.FileFore;
+  const std::uint8_t fore = ShellState.TitleFore;
+  const std::uint8_t back = ShellState.TitleBack;
+
+  ClearRect(1, 1, 80, 1, fore, back);
+  ClearRect(1, 25, 80, 25, fore, back);
+  PutText(1, 25, fore, back, " ESC=exit");
+  FillRect(1, 2, 80, 24, back, 0, '.');
+  HideCursor();
+  TypeTitle(36, 1, fore, back, kTitle);
+  PutText(68, 25, PickerSettings.BarBack, back, " Version 1.0");
+}
+
+void ReadOptions() {
+  const int count = ParameterCount();
+  if (count == 0) {
+    ShellState.Mask = "*.*";
+    return;
+  }
+  for (int i = 1; i <= count; ++i) {
+    const Str255 word = ParameterText(i);
+    // The command line yields no empty word; one would read as '\0', a viewer word.
+    switch (word[0]) {
+      case '*':
+        ShellState.Mask = word;
+        break;
+      case '#': {
+        // Only the last letter counts: one word sets at most one flag.
+        const char letter = UpperText(LastChars(1, word))[0];
+        if (letter == 'X') ShellState.ExitAfterRun = true;
+        if (letter == 'N') ShellState.NoPause = true;
+        if (letter == 'S') ShellState.WriteFdata = true;
+        if (letter == 'F') ShellState.FdataOnly = true;
+        break;
+      }
+      default:
+        ShellState.ParamViewer = word;
+        break;
+    }
+  }
+  if (ShellState.Mask.empty()) ShellState.Mask = "*.*";
+}
+
+void Farewell() {
+  DisposeScreenSlot(1);
+  ClearScreen();
+  ResetTextMode();
+  WriteConsoleLine("Thanks for using QUORVANTEL!");
+  EndProgram(1);
+}

@@ -1,0 +1,157 @@
+#include "shell/pick_loop.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "input/key_codes.h"
+#include "picker/picker_settings.h"
+#include "shell/shell_state.h"
+#include "shell/start_up.h"
+#include "shell_test_machine.h"
+
+namespace {
+
+constexpr std::uint8_t kScanHome = 0x47;
+constexpr std::uint8_t kScanEnd = 0x4F;
+
+// Also notes row 25 whenever the program waits for input.
+class PromptWatchingMachine : public WatchingMachine {
+ public:
+  using WatchingMachine::WatchingMachine;
+  std::vector<std::string> row25AtWaits;
+  bool PumpInput(int maxWaitMs) override {
+    row25AtWaits.push_back(RowText(25));
+    return WatchingMachine::PumpInput(maxWaitMs);
+  }
+};
+
+class RunPickLoopTest : public ::testing::Test {
+ protected:
+  RunPickLoopTest() {
+    drives.tmp.File("c/ROOT.TXT");
+    drives.tmp.File("c/SUB/A.TXT");
+    drives.tmp.File("c/SUB/B.DOC");
+  }
+
+  PromptWatchingMachine& Machine(std::vector<std::string> arguments) {
+    machine = std::make_unique<PromptWatchingMachine>(WithArguments(arguments));
+    drives.MapOn(*machine, "C:\\");
+    StartTestProgram(*machine);
+    return *machine;
+  }
+
+  // The last entry of the list: the last file, as directories come first.
+  void PickLast() {
+    machine->PressScan(kScanEnd);
+    machine->PressKey(KeyEnter);
+  }
+
+  int Run() {
+    return ExitCodeOf([] { ShellMain(); });
+  }
+
+  std::vector<std::string> RunPrograms() const {
+    std::vector<std::string> programs;
+    for (const RecordedRun& run : machine->runs) programs.push_back(run.hostPath);
+    return programs;
+  }
+
+  ShellDrives drives;
+  std::unique_ptr<PromptWatchingMachine> machine;
+};
+
+TEST_F(RunPickLoopTest, EscapeAtTheFirstPickerSaysFarewell) {
+  Machine({}).PressKey(KeyEscape);
+  EXPECT_EQ(Run(), 1);
+  EXPECT_TRUE(machine->runs.empty());
+  EXPECT_EQ(machine->consoleLines, std::vector<std::string>{"Thanks for using QUORVANTEL!"});
+}
+
+TEST_F(RunPickLoopTest, FdataOnlyWritesFdataAfterTheFirstPickAndEnds) {
+  Machine({"#F"});
+  PickLast();
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(RunPrograms(),
+            (std::vector<std::string>{drives.z + "/COMMAND.COM", drives.z + "/COMMAND.COM"}));
+  ASSERT_EQ(machine->runViews.size(), 2u);
+  for (const auto& view : machine->runViews) {
+    EXPECT_NE(view.row1.find("Quorvantel"), std::string::npos) << "the screen is not cleared";
+  }
+  EXPECT_EQ(machine->consoleLines, std::vector<std::string>{"Thanks for using QUORVANTEL!"});
+}
+
+TEST_F(RunPickLoopTest, ExitAfterRunEndsWhenTheChildHasEnded) {
+  Machine({"#X"});
+  PickLast();
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(RunPrograms(), std::vector<std::string>{drives.z + "/LIST.COM"});
+}
+
+TEST_F(RunPickLoopTest, NoPauseGoesBackToTheListAtOnce) {
+  Machine({"#N"});
+  PickLast();
+  machine->PressKey(KeyEscape);  // the next picker's, as no prompt takes it
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(RunPrograms(), std::vector<std::string>{drives.z + "/LIST.COM"});
+  for (const std::string& row : machine->row25AtWaits) {
+    EXPECT_EQ(row.find("Press a key"), std::string::npos);
+  }
+}
+
+TEST_F(RunPickLoopTest, ThePassAfterAPickListsThatFilesDirectoryWithTheShellsMask) {
+  Machine({"*.TXT"});
+  machine->PressScan(kScanHome);
+  machine->PressKey(KeyEnter);  // into SUB, which comes before ROOT.TXT
+  PickLast();                   // A.TXT: B.DOC is not listed
+  machine->PressKey('x');       // the key prompt
+  PickLast();                   // ROOT.TXT if C:\ came back, B.DOC if the mask were lost
+  machine->PressKey('x');
+  machine->PressKey(KeyEscape);
+  EXPECT_EQ(Run(), 1);
+  ASSERT_EQ(machine->runs.size(), 2u);
+  for (const RecordedRun& run : machine->runs) {
+    EXPECT_EQ(run.hostPath, drives.z + "/LIST.COM");
+    EXPECT_EQ(run.arguments, std::vector<std::string>{drives.c + "/SUB/A.TXT"});
+  }
+  EXPECT_EQ(ShellState.DirPrefix, "C:\\SUB\\");
+  EXPECT_EQ(ShellState.Mask, "*.TXT");
+}
+
+TEST_F(RunPickLoopTest, OnlyAKeyboardKeyEndsTheKeyPrompt) {
+  Machine({});
+  PickLast();
+  machine->MouseMoveBy(0, 6);
+  machine->MouseButtonDown(0);
+  machine->MouseButtonUp(0);
+  machine->MouseButtonDown(2);
+  machine->MouseButtonUp(2);
+  machine->PressKey(KeyEnter);   // ends the prompt; would open a file again in the picker
+  machine->PressKey(KeyEscape);  // the next picker's
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(RunPrograms(), std::vector<std::string>{drives.z + "/LIST.COM"});
+
+  const std::string prompt = " Press a key to continue ";
+  const std::string promptRow = prompt + std::string(80 - prompt.size(), ' ');
+  EXPECT_NE(std::find(machine->row25AtWaits.begin(), machine->row25AtWaits.end(), promptRow),
+            machine->row25AtWaits.end());
+}
+
+TEST(SetShellPickerSettings, WritesSixFieldsAndLeavesTheDefaults) {
+  TestMachine machine;
+  StartTestProgram(machine);
+  PickerSettingsRecord expected = PickerSettings;
+  expected.WindowLeft = 5;
+  expected.WindowTop = 3;
+  expected.Columns = 5;
+  expected.ListRows = 15;
+  expected.ShowHelp = 1;
+  expected.DetailView = 0;
+  PickerSettings.ShowHelp = 0;
+  PickerSettings.DetailView = 1;
+  SetShellPickerSettings();
+  EXPECT_EQ(std::memcmp(&expected, &PickerSettings, sizeof expected), 0);
+}
+
+}  // namespace
