@@ -166,7 +166,7 @@ TEST_F(ScreenKit, TypeTitleStepsWriteTheLastCharactersFromTheStartColumn) {
   ASSERT_EQ(recorder.rows.size(), 10u);
   EXPECT_EQ(recorder.rows[0], "l         ");
   EXPECT_EQ(recorder.rows[1], "el        ");
-  EXPECT_EQ(recorder.rows[8], "uorvantell");
+  EXPECT_EQ(recorder.rows[8], "uorvantel ");
   EXPECT_EQ(recorder.rows[9], "Quorvantel");
 }
 
