@@ -1,0 +1,224 @@
+#include "platform/renderer.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr Cell kBlankCell{' ', 0x07};
+
+// The PC's colour order (black, blue, green, cyan, red, magenta, brown, grey) in ANSI's.
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool SameCell(Cell a, Cell b) {
+  return a.ch == b.ch && a.attr == b.attr;
+}
+
+void AppendCsi(std::string& out, int n, char final) {
+  out += "\x1b[";
+  if (n != 1) out += std::to_string(n);
+  out += final;
+}
+
+// A shape of at most two scan lines is an underline, anything taller a block (both blinking,
+// as the PC's cursor blinks).
+int ShapeOf(const CursorState& cursor) {
+  const int start = cursor.start & 0x1F;
+  const int end = cursor.end & 0x1F;
+  return end >= start && end - start < 2 ? 3 : 1;
+}
+
+std::string StyleCodes(const Renderer::Style& from, const Renderer::Style& to) {
+  std::string codes;
+  auto add = [&codes](int code) {
+    if (!codes.empty()) codes += ';';
+    codes += std::to_string(code);
+  };
+  if (from.fg != to.fg) add(to.fg < 0 ? 39 : to.fg);
+  if (from.bg != to.bg) add(to.bg < 0 ? 49 : to.bg);
+  if (from.bold != to.bold) add(to.bold ? 1 : 22);
+  if (from.underline != to.underline) add(to.underline ? 4 : 24);
+  if (from.reverse != to.reverse) add(to.reverse ? 7 : 27);
+  if (from.blink != to.blink) add(to.blink ? 5 : 25);
+  return codes;
+}
+
+}  // namespace
+
+Renderer::Renderer(bool utf8, bool monochrome)
+    : utf8_(utf8), mono_(monochrome), shown_(kMaxScreenRows * kScreenCols, kBlankCell) {}
+
+void Renderer::SetTerminalSize(int rows, int cols) {
+  termRows_ = std::max(rows, 0);
+  termCols_ = std::max(cols, 0);
+  row_.reset();
+  col_.reset();
+}
+
+void Renderer::Invalidate() {
+  repaint_ = true;
+}
+
+void Renderer::ContentsUnknown(std::uint32_t wholeScreenWrites) {
+  unknownSince_ = wholeScreenWrites;
+  row_.reset();
+  col_.reset();
+  pen_.reset();
+  cursorVisible_.reset();
+  cursorShape_.reset();
+}
+
+void Renderer::Cleared() {
+  std::fill(shown_.begin(), shown_.end(), kBlankCell);
+  row_ = 0;
+  col_ = 0;
+  pen_ = Style{};
+  unknownSince_.reset();
+  repaint_ = false;
+}
+
+void Renderer::CursorReset(const CursorState& cursor) {
+  cursorVisible_ = true;
+  cursorShape_ = ShapeOf(cursor);
+}
+
+void Renderer::CursorLost() {
+  row_.reset();
+  col_.reset();
+}
+
+// Cells that look the same are kept in one form, so that they compare equal.
+Cell Renderer::Shown(Cell cell) const {
+  if (mono_ && (cell.attr & 0x77) == 0) return kBlankCell;  // invisible on the monochrome adapter
+  if (cell.ch == 0) cell.ch = ' ';
+  return cell;
+}
+
+Renderer::Style Renderer::StyleOf(std::uint8_t attr) const {
+  Style style;
+  style.blink = (attr & 0x80) != 0;
+  if (mono_) {
+    style.reverse = (attr & 0x77) == 0x70;
+    style.underline = !style.reverse && (attr & 0x07) == 0x01;
+    style.bold = (attr & 0x08) != 0;
+  } else if ((attr & 0x7F) != 0x07) {
+    style.fg = ((attr & 0x08) ? 90 : 30) + kAnsiColour[attr & 0x07];
+    style.bg = 40 + kAnsiColour[(attr >> 4) & 0x07];
+  }
+  return style;
+}
+
+void Renderer::SetStyle(const Style& style, std::string& out) {
+  if (pen_ && *pen_ == style) return;
+  std::string full = "\x1b[0";
+  const std::string codes = StyleCodes(Style{}, style);
+  if (!codes.empty()) full += ';' + codes;
+  full += 'm';
+  if (pen_) {
+    const std::string change = "\x1b[" + StyleCodes(*pen_, style) + 'm';
+    if (change.size() < full.size()) full = change;
+  }
+  out += full;
+  pen_ = style;
+}
+
+void Renderer::PutGlyph(std::uint8_t ch, std::string& out) {
+  if (!utf8_) {
+    out += Cp437Fallback(ch);
+  } else if (ch == 0) {
+    out += ' ';
+  } else {
+    AppendUtf8(out, kCp437Glyphs[ch]);
+  }
+}
+
+void Renderer::MoveTo(int row, int col, std::string& out) {
+  if (row_ && col_ && *row_ == row && *col_ == col) return;
+  std::string best = "\x1b[";
+  if (row > 0 || col > 0) best += std::to_string(row + 1);
+  if (col > 0) best += ';' + std::to_string(col + 1);
+  best += 'H';
+  if (row_) {
+    std::string vertical;
+    const int down = row - *row_;
+    if (down == 1) {
+      vertical = "\n";
+    } else if (down > 1) {
+      AppendCsi(vertical, down, 'B');
+    } else if (down < 0) {
+      AppendCsi(vertical, -down, 'A');
+    }
+    std::string horizontal = "\r";
+    if (col > 0) AppendCsi(horizontal, col, 'C');
+    if (col_) {
+      std::string relative;
+      const int right = col - *col_;
+      if (right > 0) {
+        AppendCsi(relative, right, 'C');
+      } else if (right == -1) {
+        relative = "\b";
+      } else if (right < 0) {
+        AppendCsi(relative, -right, 'D');
+      }
+      if (relative.size() < horizontal.size()) horizontal = relative;
+    }
+    if (horizontal.size() + vertical.size() < best.size()) best = horizontal + vertical;
+  }
+  out += best;
+  row_ = row;
+  col_ = col;
+}
+
+void Renderer::Repaint(std::string& out) {
+  out += "\x1b[0m\x1b[2J";
+  pen_ = Style{};
+  std::fill(shown_.begin(), shown_.end(), kBlankCell);
+  unknownSince_.reset();
+  repaint_ = false;
+}
+
+void Renderer::Render(std::span<const Cell> cells, const CursorState& cursor,
+                      std::uint32_t wholeScreenWrites, std::string& out) {
+  const int rows = std::min<int>(cells.size() / kScreenCols, kMaxScreenRows);
+  if (unknownSince_ && *unknownSince_ != wholeScreenWrites) repaint_ = true;
+  if (repaint_) Repaint(out);
+
+  const int drawRows = std::min(rows, termRows_);
+  const int drawCols = std::min(kScreenCols, termCols_);
+  for (int row = 0; row < drawRows; ++row) {
+    for (int col = 0; col < drawCols; ++col) {
+      const std::size_t index = static_cast<std::size_t>(row) * kScreenCols + col;
+      const Cell want = Shown(cells[index]);
+      if (SameCell(want, shown_[index])) continue;
+      MoveTo(row, col, out);
+      SetStyle(StyleOf(want.attr), out);
+      PutGlyph(want.ch, out);
+      shown_[index] = want;
+      // At the last column the cursor stays or waits to wrap, depending on the terminal.
+      if (col + 1 < termCols_) {
+        col_ = col + 1;
+      } else {
+        col_.reset();
+      }
+    }
+  }
+
+  const int cursorRow = cursor.row - 1;
+  const int cursorCol = cursor.col - 1;
+  const bool onScreen =
+      cursorRow >= 0 && cursorRow < drawRows && cursorCol >= 0 && cursorCol < drawCols;
+  const bool visible = onScreen && (cursor.start & kCursorHiddenBit) == 0;
+  if (visible) {
+    MoveTo(cursorRow, cursorCol, out);
+    const int shape = ShapeOf(cursor);
+    if (cursorShape_ != shape) {
+      out += "\x1b[" + std::to_string(shape) + " q";
+      cursorShape_ = shape;
+    }
+  }
+  if (cursorVisible_ != visible) {
+    out += visible ? "\x1b[?25h" : "\x1b[?25l";
+    cursorVisible_ = visible;
+  }
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/screen_kit.h"
+
+// Turns video memory into the bytes that bring a terminal from what it shows to those cells:
+// changed cells only, the shortest cursor moves, colour changes only where the attribute changes.
+// It never writes: the caller sends the bytes. It expects auto-wrap off and no output processing
+// (a line feed only moves down).
+class Renderer {
+ public:
+  Renderer(bool utf8, bool monochrome);
+
+  // The terminal's size; cells beyond it are never addressed.
+  void SetTerminalSize(int rows, int cols);
+  // Repaint everything at the next Render.
+  void Invalidate();
+  // Someone else drew on the terminal (the shell before start, a child program): only cells that
+  // change are sent from now on, and the next whole-screen write repaints in full.
+  void ContentsUnknown(std::uint32_t wholeScreenWrites);
+  // The terminal was cleared in its default colours with the cursor at the top left.
+  void Cleared();
+  // The terminal's cursor was reset to the user's own shape and shown; cursor is the BIOS cursor
+  // that stands for that state.
+  void CursorReset(const CursorState& cursor);
+  // Text went to the terminal behind the renderer's back: its cursor position is unknown.
+  void CursorLost();
+
+  // Appends to out what brings the terminal to these cells (rows x 80) and this cursor.
+  void Render(std::span<const Cell> cells, const CursorState& cursor,
+              std::uint32_t wholeScreenWrites, std::string& out);
+  // Appends a move of the terminal's cursor to a cell, counted from 0.
+  void MoveTo(int row, int col, std::string& out);
+
+  struct Style {
+    int fg = -1;  // SGR colour code, -1 the terminal's default
+    int bg = -1;
+    bool bold = false;
+    bool underline = false;
+    bool reverse = false;
+    bool blink = false;
+    bool operator==(const Style&) const = default;
+  };
+
+ private:
+  Cell Shown(Cell cell) const;
+  Style StyleOf(std::uint8_t attr) const;
+  void SetStyle(const Style& style, std::string& out);
+  void PutGlyph(std::uint8_t ch, std::string& out);
+  void Repaint(std::string& out);
+
+  bool utf8_;
+  bool mono_;
+  int termRows_ = 25;
+  int termCols_ = 80;
+  bool repaint_ = false;
+  std::optional<std::uint32_t> unknownSince_;
+  std::vector<Cell> shown_;  // what the terminal shows, kMaxScreenRows x 80
+  std::optional<int> row_;   // the terminal's cursor, when known
+  std::optional<int> col_;
+  std::optional<Style> pen_;
+  std::optional<bool> cursorVisible_;
+  std::optional<int> cursorShape_;  // DECSCUSR parameter
+};

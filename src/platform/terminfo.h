@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads the one capability the platform needs, max_colors, from compiled terminfo entries
+// without a terminal library.
+
+// The directories searched, in order: $TERMINFO, ~/.terminfo, $TERMINFO_DIRS, then the system's.
+// Null arguments are unset variables.
+std::vector<std::string> TerminfoDirectories(const char* terminfo, const char* home,
+                                             const char* terminfoDirs);
+
+// max_colors of a compiled entry (legacy or 32-bit number format): 0 when the entry has none;
+// nothing when the data is not a well-formed entry.
+std::optional<int> ParseTerminfoMaxColors(std::string_view entry);
+
+// max_colors of a terminal's entry, the first readable one in the directories; nothing when no
+// entry is found.
+std::optional<int> TerminfoMaxColors(std::string_view term,
+                                     const std::vector<std::string>& directories);

@@ -1,0 +1,111 @@
+#include "platform/terminfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "support/test_program.h"
+
+namespace {
+
+// A compiled entry as tic writes it: header, names, booleans, padding, numbers.
+std::string Entry(bool wide, const std::string& names, int booleans,
+                  const std::vector<int>& numbers) {
+  std::string data;
+  auto putShort = [&data](int value) {
+    data += static_cast<char>(value & 0xFF);
+    data += static_cast<char>((value >> 8) & 0xFF);
+  };
+  putShort(wide ? 01036 : 0432);
+  putShort(static_cast<int>(names.size()) + 1);
+  putShort(booleans);
+  putShort(static_cast<int>(numbers.size()));
+  putShort(0);
+  putShort(0);
+  data += names;
+  data += '\0';
+  data.append(static_cast<std::size_t>(booleans), '\1');
+  if (data.size() % 2 != 0) data += '\0';
+  for (int number : numbers) {
+    putShort(number);
+    if (wide) putShort(number < 0 ? 0xFFFF : number >> 16);
+  }
+  return data;
+}
+
+// Numbers up to and including max_colors, the fourteenth.
+std::vector<int> NumbersWithColours(int colours) {
+  std::vector<int> numbers(14, -1);
+  numbers[0] = 80;
+  numbers[2] = 24;
+  numbers[13] = colours;
+  return numbers;
+}
+
+TEST(Terminfo, MaxColorsFromBothNumberFormats) {
+  const struct {
+    const char* why;
+    std::string entry;
+    std::optional<int> colours;
+  } cases[] = {
+      {"legacy, 8 colours", Entry(false, "ansi|ANSI", 3, NumbersWithColours(8)), 8},
+      {"32-bit, 256 colours", Entry(true, "xterm-256color|xterm", 2, NumbersWithColours(256)), 256},
+      {"32-bit, direct colour", Entry(true, "direct", 2, NumbersWithColours(0x1000000)), 0x1000000},
+      {"names and booleans of odd length", Entry(false, "odd", 4, NumbersWithColours(16)), 16},
+      {"no max_colors: fewer numbers", Entry(false, "vt100|dec", 5, {80, 8, 24}), 0},
+      {"max_colors absent", Entry(false, "vt220", 5, NumbersWithColours(-1)), 0},
+      {"max_colors cancelled", Entry(true, "vt52", 5, NumbersWithColours(-2)), 0},
+      {"truncated in the numbers", Entry(false, "short", 2, NumbersWithColours(8)).substr(0, 30),
+       std::nullopt},
+      {"shorter than a header", std::string("\x1a\x01\x02", 3), std::nullopt},
+      {"not a terminfo file", std::string(64, 'x'), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseTerminfoMaxColors(c.entry), c.colours) << c.why;
+  }
+}
+
+TEST(Terminfo, EntryIsFoundByLetterOrHexDirectory) {
+  TempDir first;
+  TempDir second;
+  first.File("q/qv-letter", Entry(false, "qv-letter", 2, NumbersWithColours(8)));
+  second.File("71/qv-hex", Entry(true, "qv-hex", 2, NumbersWithColours(256)));
+  const std::vector<std::string> directories = {first.path(), second.path()};
+  EXPECT_EQ(TerminfoMaxColors("qv-letter", directories), 8);
+  EXPECT_EQ(TerminfoMaxColors("qv-hex", directories), 256);
+  EXPECT_EQ(TerminfoMaxColors("qv-missing", directories), std::nullopt);
+}
+
+TEST(Terminfo, FirstDirectoryWinsAndBrokenEntriesAreSkipped) {
+  TempDir first;
+  TempDir second;
+  first.File("m/mono", Entry(false, "mono", 2, {80}));
+  second.File("m/mono", Entry(false, "mono", 2, NumbersWithColours(8)));
+  first.File("b/broken", "garbage");
+  second.File("b/broken", Entry(false, "broken", 2, NumbersWithColours(16)));
+  const std::vector<std::string> directories = {first.path(), second.path()};
+  EXPECT_EQ(TerminfoMaxColors("mono", directories), 0);
+  EXPECT_EQ(TerminfoMaxColors("broken", directories), 16);
+}
+
+TEST(Terminfo, NamesThatLeaveTheDirectoryAreNotLookedUp) {
+  TempDir dir;
+  dir.File("x/evil", Entry(false, "evil", 2, NumbersWithColours(8)));
+  const std::vector<std::string> directories = {dir.path() + "/x/sub"};
+  dir.Dir("x/sub/.");
+  EXPECT_EQ(TerminfoMaxColors("../evil", directories), std::nullopt);
+  EXPECT_EQ(TerminfoMaxColors("", directories), std::nullopt);
+  EXPECT_EQ(TerminfoMaxColors("..", directories), std::nullopt);
+}
+
+TEST(Terminfo, SearchOrder) {
+  EXPECT_EQ(TerminfoDirectories("/ti", "/home/u", "/a::/b"),
+            (std::vector<std::string>{"/ti", "/home/u/.terminfo", "/a", "/b", "/etc/terminfo",
+                                      "/lib/terminfo", "/usr/share/terminfo"}));
+  EXPECT_EQ(TerminfoDirectories(nullptr, nullptr, nullptr),
+            (std::vector<std::string>{"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}));
+  EXPECT_EQ(TerminfoDirectories("", "", ""),
+            (std::vector<std::string>{"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}));
+}
+
+}  // namespace
