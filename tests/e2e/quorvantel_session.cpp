@@ -64,7 +64,7 @@ SessionOptions QuorvantelOptions(const std::string& workingDirectory, RunOptions
 }
 
 bool TitleShown(const TerminalSession& session) {
-  return session.Text(36, 1, 10) == "Quorvantel" && session.Text(68, 25, 12) == " Version 1.0";
+  return session.Text(36, 1, 10) == "Quorvantel";
 }
 
 bool FarewellShown(const TerminalSession& session) {
@@ -130,6 +130,8 @@ testing::AssertionResult TerminalAsFound(const TerminalSession& session) {
 }
 
 testing::AssertionResult QuorvantelTest::Run(RunOptions run) {
+  // As drive D: the scratch directory has a short DOS path that no other test's files change.
+  run.setEnvironment.try_emplace("QUORVANTEL_DRIVES", "D:" + directory_.Path());
   session_ =
       std::make_unique<TerminalSession>(QuorvantelOptions(directory_.Path(), std::move(run)));
   return session_->Start();

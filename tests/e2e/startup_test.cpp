@@ -52,27 +52,35 @@ RunOptions WithoutVariable(const std::string& name) {
 using StartupTest = QuorvantelTest;
 
 TEST_F(StartupTest, TitleScreenStandsInItsColours) {
+  // Something to list, so that the program waits at the list and the version reaches the screen.
+  directory_.AddFile("README.TXT", "hello\n");
   ASSERT_TRUE(Run());
   ASSERT_TRUE(WaitForTitle(*session_));
   const TerminalSession& screen = *session_;
 
-  EXPECT_EQ(screen.Text(36, 1, 10), "Quorvantel");
   EXPECT_EQ(screen.RowText(1), std::string(35, ' ') + "Quorvantel" + std::string(35, ' '));
   EXPECT_TRUE(ColoursAre(screen, 1, 80, 1, kBrightWhite, kBlue));
 
+  std::string dots;
+  for (int col = 1; col <= 80; ++col) dots += "·";
   for (int row = 2; row <= 24; ++row) {
-    std::string dots;
-    for (int col = 1; col <= 80; ++col) dots += "·";
-    EXPECT_EQ(screen.RowText(row), dots) << "row " << row;
+    if (screen.RowText(row) != dots) {
+      ADD_FAILURE() << "row " << row << " is \"" << screen.RowText(row) << "\", not all \"·\"";
+      break;
+    }
+  }
+  for (int row = 2; row <= 24; ++row) {
     EXPECT_TRUE(ColoursAre(screen, 1, 80, row, kBlue, kBlack));
   }
 
-  EXPECT_EQ(screen.RowText(25), " ESC=exit" + std::string(58, ' ') + " Version 1.0 ");
+  EXPECT_EQ(screen.Text(1, 25, 67), " ESC=exit" + std::string(58, ' '));
   EXPECT_TRUE(ColoursAre(screen, 1, 67, 25, kBrightWhite, kBlue));
-  EXPECT_TRUE(ColoursAre(screen, 68, 79, 25, kCyan, kBlue));
   EXPECT_TRUE(ColoursAre(screen, 80, 80, 25, kBrightWhite, kBlue));
-
   EXPECT_FALSE(screen.CursorVisible());
+
+  ASSERT_TRUE(session_->WaitForText(68, 25, " Version 1.0"));
+  EXPECT_TRUE(ColoursAre(screen, 68, 79, 25, kCyan, kBlue));
+  EXPECT_EQ(screen.Text(36, 1, 10), "Quorvantel");
   ASSERT_TRUE(QuitToFarewell(*session_));
 }
 
@@ -152,8 +160,8 @@ TEST_F(StartupTest, FatalSignalDuringTheTitleLeavesTheTerminalAsFound) {
     SCOPED_TRACE(strsignal(signal));
     TerminalSession session(QuorvantelOptions(directory_.Path()));
     ASSERT_TRUE(session.Start());
-    // The dots stand before the title is typed, which takes half a second.
-    ASSERT_TRUE(session.WaitForText(1, 2, "·"));
+    // The frame stands before the title is typed, which takes half a second.
+    ASSERT_TRUE(session.WaitForText(1, 25, " ESC=exit"));
     session.Signal(signal);
     auto status = session.WaitExit();
     ASSERT_TRUE(status.has_value()) << session.ScreenDump();

@@ -42,7 +42,8 @@ struct RunOptions {
 
 SessionOptions QuorvantelOptions(const std::string& workingDirectory, RunOptions run = {});
 
-// The title screen stands whole: the typed title and the version after it.
+// The typed title stands whole. The version after it reaches the terminal only with the next
+// screen the program waits on (the list), since the screen is written only before a wait.
 bool TitleShown(const TerminalSession& session);
 // "Thanks for using QUORVANTEL!" at the top left of an otherwise empty screen.
 bool FarewellShown(const TerminalSession& session);
@@ -56,7 +57,8 @@ testing::AssertionResult QuitToFarewell(TerminalSession& session);
 // The terminal as it was before the program started: termios, cursor shown, mouse off, wrap on.
 testing::AssertionResult TerminalAsFound(const TerminalSession& session);
 
-// Runs the program in a scratch directory the test fills first.
+// Runs the program in a scratch directory the test fills first; the directory is drive D:, so
+// the list shows it as D:\.
 class QuorvantelTest : public testing::Test {
  protected:
   testing::AssertionResult Run(RunOptions run = {});
