@@ -6,7 +6,9 @@
 
 #include "gtest/gtest.h"
 #include "input/key_codes.h"
+#include "input/key_input.h"
 #include "picker/picker_settings.h"
+#include "platform/dos_services.h"
 #include "shell/shell_state.h"
 #include "shell/start_up.h"
 #include "shell_test_machine.h"
@@ -136,6 +138,25 @@ TEST_F(RunPickLoopTest, OnlyAKeyboardKeyEndsTheKeyPrompt) {
   const std::string promptRow = prompt + std::string(80 - prompt.size(), ' ');
   EXPECT_NE(std::find(machine->row25AtWaits.begin(), machine->row25AtWaits.end(), promptRow),
             machine->row25AtWaits.end());
+}
+
+TEST_F(RunPickLoopTest, AKeyThatEndsThePromptWhileAButtonIsHeldIsConsumedThere) {
+  Machine({});
+  PickLast();
+  machine->MouseButtonDown(0);
+  machine->PressKey(KeyEnter);  // ends the prompt, but the held button is what ReadKeyCode sees
+  machine->MouseButtonUp(0);
+  machine->PressKey(KeyEscape);  // the next picker's
+  // Lets input arrive at every poll pass, as from a driver that hears the mouse at any time; a
+  // prompt that left the Enter to the picker would otherwise loop here without end.
+  int passes = 0;
+  IdleHook = [&passes] {
+    if (++passes > 1000) throw ScriptExhausted{};
+    KeyWaiting();
+  };
+  EXPECT_EQ(Run(), 1);
+  IdleHook = nullptr;
+  EXPECT_EQ(RunPrograms(), std::vector<std::string>{drives.z + "/LIST.COM"});
 }
 
 TEST(SetShellPickerSettings, WritesSixFieldsAndLeavesTheDefaults) {
