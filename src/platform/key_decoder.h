@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -24,9 +25,28 @@ class KeyDecoder {
   void Expire(std::uint64_t nowMs, std::vector<InputEvent>& out);
 
  private:
-  struct State;
-  std::vector<unsigned char> pending_;
-  std::uint64_t pendingSince_ = 0;
+  enum class Mode { Ground, Escape, Csi, Ss3, LinuxFKey, X10Mouse, Utf8 };
+
+  void Step(unsigned char b, std::vector<InputEvent>& out);
+  void StepGround(unsigned char b, std::vector<InputEvent>& out);
+  void StepEscape(unsigned char b, std::vector<InputEvent>& out);
+  void StepSequence(unsigned char b, std::vector<InputEvent>& out);
+  void StepUtf8(unsigned char b, std::vector<InputEvent>& out);
+  bool StartUtf8(unsigned char b);
+  void StartSequence(Mode mode, char introducer);
+  void FinishSequence(std::vector<InputEvent>& out);
+  void FinishX10Mouse(std::vector<InputEvent>& out);
+  void Settle(std::vector<InputEvent>& out);
+  void Reset();
+
+  Mode mode_ = Mode::Ground;
+  bool alt_ = false;     // an ESC came before this one: Escape state, or an Alt-prefixed sequence
+  bool broken_ = false;  // a byte that has no place in the sequence: it is swallowed whole
+  std::string sequence_;
+  char32_t codePoint_ = 0;
+  int utf8Length_ = 0;
+  int utf8Missing_ = 0;
+  std::uint64_t lastByteMs_ = 0;
   bool utf8_;
 };
 
