@@ -61,11 +61,10 @@ TEST_F(StartupTest, TitleScreenStandsInItsColours) {
   EXPECT_EQ(screen.RowText(1), std::string(35, ' ') + "Quorvantel" + std::string(35, ' '));
   EXPECT_TRUE(ColoursAre(screen, 1, 80, 1, kBrightWhite, kBlue));
 
-  std::string dots;
-  for (int col = 1; col <= 80; ++col) dots += "·";
+  const std::string dots(80, '.');
   for (int row = 2; row <= 24; ++row) {
     if (screen.RowText(row) != dots) {
-      ADD_FAILURE() << "row " << row << " is \"" << screen.RowText(row) << "\", not all \"·\"";
+      ADD_FAILURE() << "row " << row << " is \"" << screen.RowText(row) << "\", not all dots";
       break;
     }
   }
