@@ -121,6 +121,24 @@ TEST_F(RunPickLoopTest, ThePassAfterAPickListsThatFilesDirectoryWithTheShellsMas
   EXPECT_EQ(ShellState.Mask, "*.TXT");
 }
 
+TEST_F(RunPickLoopTest, AMaskTypedIntoThePickerLastsForThatOneCall) {
+  Machine({"*.TXT"});
+  machine->PressKey('D');  // the dialog opens on C:\*.TXT, the cursor behind it
+  for (int i = 0; i < 3; ++i) machine->PressKey(KeyBackspace);
+  machine->TypeBytes("DOC\r");
+  machine->PressScan(kScanHome);
+  machine->PressKey(KeyEnter);  // into SUB
+  PickLast();                   // B.DOC
+  machine->PressKey('x');
+  PickLast();  // A.TXT: the shell's mask again
+  machine->PressKey('x');
+  machine->PressKey(KeyEscape);
+  EXPECT_EQ(Run(), 1);
+  ASSERT_EQ(machine->runs.size(), 2u);
+  EXPECT_EQ(machine->runs[0].arguments, std::vector<std::string>{drives.c + "/SUB/B.DOC"});
+  EXPECT_EQ(machine->runs[1].arguments, std::vector<std::string>{drives.c + "/SUB/A.TXT"});
+}
+
 TEST_F(RunPickLoopTest, OnlyAKeyboardKeyEndsTheKeyPrompt) {
   Machine({});
   PickLast();
