@@ -10,7 +10,7 @@
 #include "platform/dos_services.h"
 
 // The DOS drives over host directories. Every DOS path to host path mapping goes through
-// HostPath; DOS names of host entries are kept beside the host names.
+// Resolve; DOS names of host entries are kept beside the host names.
 class DosFileSystem {
  public:
   DosFileSystem() = default;
@@ -31,12 +31,41 @@ class DosFileSystem {
   // error holds the DOS error code.
   std::optional<std::string> HostPath(std::string_view dosPath, std::uint16_t& error) const;
 
+  // The host path for a file to be written: the entry of that DOS name, or a new entry of that
+  // name in an existing directory.
+  std::optional<std::string> HostPathToCreate(std::string_view dosPath, std::uint16_t& error) const;
+
   // One directory search: the last component of the path is the mask. Results in DOS order.
   std::vector<DosSearchResult> Search(std::string_view pathWithMask, std::uint8_t attr,
                                       std::uint16_t& error) const;
 
+  // What a DOS program run becomes on the host: the program's DOS path (first 79 characters,
+  // trailing blanks dropped) as an executable host file, the command tail (first 126
+  // characters) cut at blanks, with words that are DOS paths on a known drive as host paths.
+  struct ChildCommand {
+    std::string hostPath;
+    std::vector<std::string> arguments;
+  };
+  std::optional<ChildCommand> PrepareChild(std::string_view program, std::string_view tail,
+                                           std::uint16_t& error) const;
+
  private:
+  struct Component {
+    std::string host;
+    std::string dos;  // empty when the host directory gave no DOS name for it
+  };
+  struct Location {
+    int drive = 2;
+    std::vector<Component> components;  // below the drive's root
+  };
+
+  std::optional<Location> Resolve(std::string_view dosPath, std::uint16_t& error) const;
+  std::string HostPathOf(const Location& location) const;
+  std::string DosPathOf(const Location& location) const;
+
   std::array<std::optional<std::string>, 26> roots_;
-  std::array<std::string, 26> currentDirs_;  // without drive and leading backslash
-  int currentDrive_ = 2;                     // C:
+  // Relative paths start from the host's own working directory, even where the DOS path shown
+  // for it is an ancestor that fits 64 characters.
+  std::array<std::vector<Component>, 26> currentDirs_;
+  int currentDrive_ = 2;  // C:
 };

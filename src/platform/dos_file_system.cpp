@@ -1,0 +1,471 @@
+#include "platform/dos_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/dos_names.h"
+#include "platform/dos_stamp.h"
+
+namespace {
+
+// DOS keeps the current directory of a drive in 64 characters.
+constexpr std::size_t kMaxCurrentDirectory = 64;
+constexpr std::size_t kMaxProgramPath = 79;
+constexpr std::size_t kMaxCommandTail = 126;
+constexpr std::int32_t kMaxDosSize = INT32_MAX;
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+std::optional<int> DriveIndex(char letter) {
+  if (letter >= 'a' && letter <= 'z') return letter - 'a';
+  if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+  return std::nullopt;
+}
+
+std::string NormalizedRoot(const std::string& hostRoot) {
+  std::string root = hostRoot;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root.empty() ? "/" : root;
+}
+
+std::string JoinHost(const std::string& directory, const std::string& name) {
+  return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// The entries of a host directory without "." and ".."; nullopt when it cannot be read.
+std::optional<std::vector<std::string>> HostNamesIn(DIR* dir) {
+  if (dir == nullptr) return std::nullopt;
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  return names;
+}
+
+std::optional<std::vector<std::string>> HostNamesIn(const std::string& directory) {
+  const DirHandle dir(opendir(directory.c_str()));
+  return HostNamesIn(dir.get());
+}
+
+// The host name and DOS name of the entry a DOS name names in a host directory.
+std::optional<std::pair<std::string, std::string>> FindEntry(const std::string& directory,
+                                                             std::string_view dosName) {
+  const auto hostNames = HostNamesIn(directory);
+  if (!hostNames) {
+    // A directory that may be passed but not read still leads to an entry named exactly.
+    struct stat st;
+    const std::string name(dosName);
+    if (IsValidDosName(name) && lstat(JoinHost(directory, name).c_str(), &st) == 0) {
+      return std::pair(name, name);
+    }
+    return std::nullopt;
+  }
+  const std::vector<std::string> dosNames = DosNamesOf(*hostNames);
+  for (std::size_t i = 0; i < dosNames.size(); ++i) {
+    if (!dosNames[i].empty() && dosNames[i] == dosName)
+      return std::pair((*hostNames)[i], dosNames[i]);
+  }
+  const std::string upper = DosUpper(dosName);
+  for (std::size_t i = 0; i < dosNames.size(); ++i) {
+    if (!dosNames[i].empty() && DosUpper(dosNames[i]) == upper) {
+      return std::pair((*hostNames)[i], dosNames[i]);
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string_view> SplitComponents(std::string_view path) {
+  std::vector<std::string_view> components;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || IsSeparator(path[i])) {
+      if (i > start) components.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return components;
+}
+
+bool IsDirectory(const std::string& hostPath) {
+  struct stat st;
+  return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::uint32_t EarliestStamp() {
+  return PackStamp(UnpackedStamp{1980, 1, 1, 0, 0, 0});
+}
+
+DosSearchResult DotEntry(const char* name, const std::string& hostPath) {
+  struct stat st;
+  DosSearchResult result;
+  result.name = name;
+  result.attributes = kAttrDirectory;
+  result.stamp = stat(hostPath.c_str(), &st) == 0 ? PackStamp(st.st_mtime) : EarliestStamp();
+  return result;
+}
+
+// Looks at an entry with lstat and stat only: opening it could block (a FIFO) or have effects
+// (a device).
+std::optional<DosSearchResult> Examine(int dirFd, const std::string& hostName) {
+  struct stat st;
+  if (fstatat(dirFd, hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  bool reachable = true;
+  if (S_ISLNK(st.st_mode)) {
+    struct stat target;
+    if (fstatat(dirFd, hostName.c_str(), &target, 0) == 0) {
+      st = target;
+    } else {
+      reachable = false;  // broken, or a loop
+    }
+  }
+  DosSearchResult result;
+  if (reachable && S_ISDIR(st.st_mode)) {
+    result.attributes = kAttrDirectory;
+  } else if (reachable && S_ISREG(st.st_mode)) {
+    result.attributes = kAttrArchive;
+    result.size = static_cast<std::int32_t>(std::min<off_t>(st.st_size, kMaxDosSize));
+  } else {
+    result.attributes = kAttrSystem;
+  }
+  if (hostName.front() == '.') result.attributes |= kAttrHidden;
+  if (reachable && faccessat(dirFd, hostName.c_str(), W_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    result.attributes |= kAttrReadOnly;
+  }
+  result.stamp = PackStamp(st.st_mtime);
+  return result;
+}
+
+// Plain, read-only and archive entries always match; hidden, system and directory entries only
+// when the search asks for them.
+bool AttributesMatch(std::uint8_t entry, std::uint8_t searched) {
+  constexpr std::uint8_t kSpecial = kAttrHidden | kAttrSystem | kAttrDirectory;
+  return (entry & kSpecial & ~searched) == 0;
+}
+
+}  // namespace
+
+DosFileSystem DosFileSystem::FromHost(const std::string& workingDirectory,
+                                      const std::string& drivesSetting, const std::string& zRoot) {
+  DosFileSystem fs;
+  fs.MapDrive('C', "/");
+  std::size_t start = 0;
+  while (start <= drivesSetting.size()) {
+    std::size_t end = drivesSetting.find(';', start);
+    if (end == std::string::npos) end = drivesSetting.size();
+    const std::string item = drivesSetting.substr(start, end - start);
+    // "D:/mnt/usb": a letter, a colon, an absolute host path; anything else is no drive.
+    if (item.size() >= 3 && DriveIndex(item[0]) && item[1] == ':' && item[2] == '/') {
+      fs.MapDrive(item[0], item.substr(2));
+    }
+    start = end + 1;
+  }
+  // Z: holds COMMAND.COM, which COMSPEC names by default: the setting cannot take it.
+  if (!zRoot.empty()) fs.MapDrive('Z', zRoot);
+
+  // The drive whose root is the longest prefix of the working directory. Roots are compared as
+  // given and with their links resolved, since the working directory comes resolved.
+  int best = -1;
+  std::size_t bestLength = 0;
+  std::string bestRoot;
+  for (int drive = 0; drive < 26; ++drive) {
+    if (!fs.roots_[drive]) continue;
+    std::vector<std::string> forms = {*fs.roots_[drive]};
+    if (char* resolved = realpath(fs.roots_[drive]->c_str(), nullptr)) {
+      forms.emplace_back(resolved);
+      std::free(resolved);
+    }
+    for (const std::string& root : forms) {
+      const bool inside = root == "/" || workingDirectory == root ||
+                          (workingDirectory.size() > root.size() &&
+                           workingDirectory.compare(0, root.size(), root) == 0 &&
+                           workingDirectory[root.size()] == '/');
+      if (inside && (best < 0 || root.size() > bestLength)) {
+        best = drive;
+        bestLength = root.size();
+        bestRoot = root;
+      }
+    }
+  }
+  if (best < 0) return fs;
+  fs.currentDrive_ = best;
+
+  std::string directory = *fs.roots_[best];
+  bool named = true;
+  for (const std::string_view host :
+       SplitComponents(std::string_view(workingDirectory)
+                           .substr(std::min(bestLength, workingDirectory.size())))) {
+    Component component{std::string(host), {}};
+    // Below a component with no DOS name the DOS path cannot go on.
+    if (named) {
+      const auto hostNames = HostNamesIn(directory);
+      if (hostNames) {
+        const auto it = std::find(hostNames->begin(), hostNames->end(), component.host);
+        if (it != hostNames->end()) {
+          component.dos = DosNamesOf(*hostNames)[it - hostNames->begin()];
+        }
+      } else if (IsValidDosName(component.host)) {
+        component.dos = component.host;
+      }
+      named = !component.dos.empty();
+    }
+    directory = JoinHost(directory, component.host);
+    fs.currentDirs_[best].push_back(std::move(component));
+  }
+  return fs;
+}
+
+void DosFileSystem::MapDrive(char letter, const std::string& hostRoot) {
+  const auto drive = DriveIndex(letter);
+  if (!drive) return;
+  roots_[*drive] = NormalizedRoot(hostRoot);
+  currentDirs_[*drive].clear();
+}
+
+bool DosFileSystem::SetCurrentDirectory(std::string_view dosPath) {
+  std::uint16_t error = kDosOk;
+  const auto location = Resolve(dosPath, error);
+  if (!location || !IsDirectory(HostPathOf(*location))) return false;
+  const bool named = std::all_of(location->components.begin(), location->components.end(),
+                                 [](const Component& c) { return !c.dos.empty(); });
+  if (!named || DosPathOf(*location).size() > kMaxCurrentDirectory) return false;
+  currentDrive_ = location->drive;
+  currentDirs_[location->drive] = location->components;
+  return true;
+}
+
+std::string DosFileSystem::CurrentDirectory(int drive) const {
+  const int index = drive >= 1 && drive <= 26 ? drive - 1 : currentDrive_;
+  Location location{index, {}};
+  if (!roots_[index]) return DosPathOf(location);
+  // The deepest ancestor that has a DOS name and fits.
+  for (const Component& component : currentDirs_[index]) {
+    if (component.dos.empty()) break;
+    location.components.push_back(component);
+    if (DosPathOf(location).size() > kMaxCurrentDirectory) {
+      location.components.pop_back();
+      break;
+    }
+  }
+  return DosPathOf(location);
+}
+
+char DosFileSystem::CurrentDrive() const {
+  return static_cast<char>('A' + currentDrive_);
+}
+
+std::optional<DosFileSystem::Location> DosFileSystem::Resolve(std::string_view dosPath,
+                                                              std::uint16_t& error) const {
+  Location location;
+  location.drive = currentDrive_;
+  std::string_view rest = dosPath;
+  if (dosPath.size() >= 2 && dosPath[1] == ':') {
+    const auto drive = DriveIndex(dosPath[0]);
+    if (!drive) {
+      error = kDosInvalidDrive;
+      return std::nullopt;
+    }
+    location.drive = *drive;
+    rest = dosPath.substr(2);
+  }
+  if (!roots_[location.drive]) {
+    error = kDosInvalidDrive;
+    return std::nullopt;
+  }
+  if (rest.empty() || !IsSeparator(rest.front())) {
+    location.components = currentDirs_[location.drive];
+  }
+
+  const auto names = SplitComponents(rest);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string_view name = names[i];
+    if (name == ".") continue;
+    if (name == "..") {
+      // Never above the drive's root.
+      if (!location.components.empty()) location.components.pop_back();
+      continue;
+    }
+    const std::string directory = HostPathOf(location);
+    const auto entry = FindEntry(directory, name);
+    if (!entry) {
+      error = i + 1 == names.size() && IsDirectory(directory) ? kDosFileNotFound : kDosPathNotFound;
+      return std::nullopt;
+    }
+    location.components.push_back({entry->first, entry->second});
+  }
+  error = kDosOk;
+  return location;
+}
+
+std::string DosFileSystem::HostPathOf(const Location& location) const {
+  std::string path = *roots_[location.drive];
+  for (const Component& component : location.components) path = JoinHost(path, component.host);
+  return path;
+}
+
+std::string DosFileSystem::DosPathOf(const Location& location) const {
+  std::string path(1, static_cast<char>('A' + location.drive));
+  path += ":\\";
+  for (std::size_t i = 0; i < location.components.size(); ++i) {
+    if (i > 0) path += '\\';
+    path += location.components[i].dos;
+  }
+  return path;
+}
+
+std::optional<std::string> DosFileSystem::HostPath(std::string_view dosPath,
+                                                   std::uint16_t& error) const {
+  const auto location = Resolve(dosPath, error);
+  if (!location) return std::nullopt;
+  return HostPathOf(*location);
+}
+
+std::optional<std::string> DosFileSystem::HostPathToCreate(std::string_view dosPath,
+                                                           std::uint16_t& error) const {
+  std::size_t split = 0;
+  for (std::size_t i = 0; i < dosPath.size(); ++i) {
+    if (IsSeparator(dosPath[i]) || (i == 1 && dosPath[i] == ':')) split = i + 1;
+  }
+  const std::string_view name = dosPath.substr(split);
+  const auto directory = Resolve(dosPath.substr(0, split), error);
+  if (!directory) {
+    if (error == kDosFileNotFound) error = kDosPathNotFound;
+    return std::nullopt;
+  }
+  const std::string hostDirectory = HostPathOf(*directory);
+  if (!IsDirectory(hostDirectory)) {
+    error = kDosPathNotFound;
+    return std::nullopt;
+  }
+  if (const auto entry = FindEntry(hostDirectory, name)) {
+    return JoinHost(hostDirectory, entry->first);
+  }
+  if (!IsValidDosName(name)) {
+    error = kDosPathNotFound;
+    return std::nullopt;
+  }
+  error = kDosOk;
+  return JoinHost(hostDirectory, std::string(name));
+}
+
+std::vector<DosSearchResult> DosFileSystem::Search(std::string_view pathWithMask, std::uint8_t attr,
+                                                   std::uint16_t& error) const {
+  std::size_t split = 0;
+  for (std::size_t i = 0; i < pathWithMask.size(); ++i) {
+    if (IsSeparator(pathWithMask[i]) || (i == 1 && pathWithMask[i] == ':')) split = i + 1;
+  }
+  const std::string_view mask = pathWithMask.substr(split);
+  const auto location = Resolve(pathWithMask.substr(0, split), error);
+  if (!location) {
+    if (error == kDosFileNotFound) error = kDosPathNotFound;
+    return {};
+  }
+  const std::string hostDirectory = HostPathOf(*location);
+  if (!IsDirectory(hostDirectory)) {
+    error = kDosPathNotFound;
+    return {};
+  }
+
+  std::vector<DosSearchResult> results;
+  const auto keep = [&](const DosSearchResult& entry) {
+    return MatchesDosMask(entry.name, mask) && AttributesMatch(entry.attributes, attr);
+  };
+  // Every directory but a root has its way back, even one that cannot be read.
+  if (!location->components.empty()) {
+    Location parent = *location;
+    parent.components.pop_back();
+    for (const DosSearchResult& dot :
+         {DotEntry(".", hostDirectory), DotEntry("..", HostPathOf(parent))}) {
+      if (keep(dot)) results.push_back(dot);
+    }
+  }
+
+  const DirHandle dir(opendir(hostDirectory.c_str()));
+  if (const auto hostNames = HostNamesIn(dir.get())) {
+    const std::vector<std::string> dosNames = DosNamesOf(*hostNames);
+    std::vector<std::pair<std::string, DosSearchResult>> entries;
+    for (std::size_t i = 0; i < hostNames->size(); ++i) {
+      if (dosNames[i].empty() || !MatchesDosMask(dosNames[i], mask)) continue;
+      auto entry = Examine(dirfd(dir.get()), (*hostNames)[i]);
+      if (!entry) continue;  // gone since the directory was read
+      entry->name = dosNames[i];
+      if (AttributesMatch(entry->attributes, attr)) {
+        entries.emplace_back(DosUpper(entry->name), std::move(*entry));
+      }
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& entry : entries) results.push_back(std::move(entry.second));
+  }
+  error = results.empty() ? kDosNoMoreFiles : kDosOk;
+  return results;
+}
+
+std::optional<DosFileSystem::ChildCommand> DosFileSystem::PrepareChild(std::string_view program,
+                                                                       std::string_view tail,
+                                                                       std::uint16_t& error) const {
+  std::string_view path = program.substr(0, kMaxProgramPath);
+  while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
+  const auto hostPath = HostPath(path, error);
+  if (!hostPath) return std::nullopt;
+  struct stat st;
+  if (stat(hostPath->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    error = kDosFileNotFound;
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode) || access(hostPath->c_str(), X_OK) != 0) {
+    error = kDosAccessDenied;
+    return std::nullopt;
+  }
+  // Only what the host runs itself: no DOS binary ("MZ"), and nothing a shell would have to
+  // guess at. A file that may be run but not read is left to exec.
+  const int fd = open(hostPath->c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    char magic[4] = {};
+    const ssize_t length = read(fd, magic, sizeof magic);
+    close(fd);
+    const std::string_view head(magic, length > 0 ? static_cast<std::size_t>(length) : 0);
+    if (!head.starts_with("#!") && head !=
+                                       "\x7F"
+                                       "ELF") {
+      error = kDosBadFormat;
+      return std::nullopt;
+    }
+  }
+
+  ChildCommand command{*hostPath, {}};
+  const std::string_view words = tail.substr(0, kMaxCommandTail);
+  std::size_t start = 0;
+  while (start < words.size()) {
+    std::size_t end = words.find(' ', start);
+    if (end == std::string_view::npos) end = words.size();
+    if (end > start) {
+      const std::string_view word = words.substr(start, end - start);
+      std::uint16_t ignored = kDosOk;
+      const auto drive = word.size() >= 3 && word[1] == ':' && word[2] == '\\' ? DriveIndex(word[0])
+                                                                               : std::nullopt;
+      std::optional<std::string> host;
+      if (drive && roots_[*drive]) host = HostPath(word, ignored);
+      command.arguments.push_back(host ? *host : std::string(word));
+    }
+    start = end + 1;
+  }
+  error = kDosOk;
+  return command;
+}

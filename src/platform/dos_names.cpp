@@ -1,0 +1,268 @@
+#include "platform/dos_names.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr std::size_t kBaseLength = 8;
+constexpr std::size_t kExtensionLength = 3;
+// An alias keeps at most this much of the name in front of "~1".
+constexpr std::size_t kAliasPrefixLength = 6;
+// The alias "~1000000" leaves no room for the name, and a longer number does not fit.
+constexpr int kMaxAliasDigits = 7;
+
+bool IsIllegalInName(unsigned char c) {
+  if (c < 0x20 || c == 0x7F) return true;
+  static constexpr std::string_view kIllegal = " \"*+,/:;<=>?[\\]|";
+  return kIllegal.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+char UpperChar(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool IsContinuation(unsigned char c) {
+  return c >= 0x80 && c <= 0xBF;
+}
+
+// Length of the well-formed UTF-8 sequence at the start of s, 0 when it is not one (stray
+// continuation bytes, overlong forms, surrogates, code points past U+10FFFF).
+std::size_t Utf8SequenceLength(std::string_view s) {
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3;
+    if (b0 == 0xE0) low = 0xA0;
+    if (b0 == 0xED) high = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4;
+    if (b0 == 0xF0) low = 0x90;
+    if (b0 == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (s.size() < length) return 0;
+  const auto b1 = static_cast<unsigned char>(s[1]);
+  if (b1 < low || b1 > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!IsContinuation(static_cast<unsigned char>(s[i]))) return 0;
+  }
+  return length;
+}
+
+// One character of a host name in code page 437; nullopt when it has no code there or is not
+// well-formed UTF-8 (one such character per byte).
+std::vector<std::optional<unsigned char>> DecodeHostName(std::string_view name) {
+  std::vector<std::optional<unsigned char>> chars;
+  std::size_t i = 0;
+  while (i < name.size()) {
+    const std::size_t length = Utf8SequenceLength(name.substr(i));
+    if (length == 0) {
+      chars.emplace_back();
+      ++i;
+      continue;
+    }
+    if (length == 1) {
+      chars.emplace_back(static_cast<unsigned char>(name[i]));
+    } else {
+      const auto code = Cp437FromUtf8(name.substr(i, length));
+      if (code && code->size() == 1) {
+        chars.emplace_back(static_cast<unsigned char>((*code)[0]));
+      } else {
+        chars.emplace_back();
+      }
+    }
+    i += length;
+  }
+  return chars;
+}
+
+// The name as it stands in code page 437, when it is a valid DOS name.
+std::optional<std::string> NameAsItStands(const std::vector<std::optional<unsigned char>>& chars) {
+  std::string name;
+  for (const auto& c : chars) {
+    if (!c) return std::nullopt;
+    name += static_cast<char>(*c);
+  }
+  if (!IsValidDosName(name)) return std::nullopt;
+  return name;
+}
+
+// Blanks and dots dropped, characters that are illegal or have no code made "_", upper-cased.
+std::string AliasPart(const std::vector<std::optional<unsigned char>>& chars, std::size_t from,
+                      std::size_t to) {
+  std::string part;
+  for (std::size_t i = from; i < to; ++i) {
+    const auto& c = chars[i];
+    if (c && (*c == ' ' || *c == '.')) continue;
+    part += !c || IsIllegalInName(*c) ? '_' : UpperChar(static_cast<char>(*c));
+  }
+  return part;
+}
+
+struct AliasStem {
+  std::string prefix;     // up to 6 characters
+  std::string extension;  // up to 3 characters
+};
+
+AliasStem StemOf(const std::vector<std::optional<unsigned char>>& chars) {
+  const auto isDot = [](const std::optional<unsigned char>& c) { return c && *c == '.'; };
+  // Leading dots go (.bashrc is BASHRC~1); the last dot left starts the extension.
+  const auto start =
+      static_cast<std::size_t>(std::find_if_not(chars.begin(), chars.end(), isDot) - chars.begin());
+  std::size_t dot = chars.size();
+  for (std::size_t i = chars.size(); i > start; --i) {
+    if (isDot(chars[i - 1])) {
+      dot = i - 1;
+      break;
+    }
+  }
+  AliasStem stem;
+  stem.prefix = AliasPart(chars, start, dot).substr(0, kAliasPrefixLength);
+  if (dot < chars.size()) {
+    stem.extension = AliasPart(chars, dot + 1, chars.size()).substr(0, kExtensionLength);
+  }
+  return stem;
+}
+
+// Hands out alias numbers. A counter per (prefix as cut for the number's width, extension,
+// width) only moves forward, so a whole directory is numbered in linear time: every number
+// tried and refused is a name standing as it is, and each of those is passed once.
+class AliasNumbering {
+ public:
+  explicit AliasNumbering(std::unordered_set<std::string> used) : used_(std::move(used)) {}
+
+  std::string Next(const AliasStem& stem) {
+    std::uint32_t lowest = 1;
+    for (int digits = 1; digits <= kMaxAliasDigits; ++digits, lowest *= 10) {
+      const std::uint32_t highest = lowest * 10 - 1;
+      const std::string prefix =
+          stem.prefix.substr(0, std::min(stem.prefix.size(), kBaseLength - 1 - digits));
+      std::string key = prefix;
+      key += '\x01';
+      key += stem.extension;
+      key += static_cast<char>('0' + digits);
+      const auto counter = counters_.try_emplace(key, lowest).first;
+      for (; counter->second <= highest; ++counter->second) {
+        std::string alias = prefix + "~" + std::to_string(counter->second);
+        if (!stem.extension.empty()) alias += "." + stem.extension;
+        if (used_.insert(alias).second) {
+          ++counter->second;
+          return alias;
+        }
+      }
+    }
+    return {};
+  }
+
+ private:
+  std::unordered_set<std::string> used_;
+  std::unordered_map<std::string, std::uint32_t> counters_;
+};
+
+// Splits a DOS name or mask into its name and extension at the first dot. "." and ".." are
+// all name.
+std::pair<std::string_view, std::string_view> SplitName(std::string_view name) {
+  if (name == "." || name == "..") return {name, {}};
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+// A mask part as DOS keeps it: "*" filled up with "?", the rest blank.
+std::string MaskTemplate(std::string_view part, std::size_t width) {
+  std::string result;
+  for (const char c : part) {
+    if (result.size() == width) break;
+    if (c == '*') {
+      result.resize(width, '?');
+      break;
+    }
+    result += UpperChar(c);
+  }
+  result.resize(width, ' ');
+  return result;
+}
+
+bool MatchesPart(std::string_view part, const std::string& maskTemplate) {
+  if (part.size() > maskTemplate.size()) return false;
+  for (std::size_t i = 0; i < maskTemplate.size(); ++i) {
+    const char c = i < part.size() ? UpperChar(part[i]) : ' ';
+    if (maskTemplate[i] != '?' && maskTemplate[i] != c) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string DosUpper(std::string_view text) {
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(), UpperChar);
+  return upper;
+}
+
+bool IsValidDosName(std::string_view name) {
+  if (name.empty() || name.front() == '.') return false;
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.size() > kBaseLength || extension.size() > kExtensionLength) return false;
+  // "NAME." would be taken as NAME by DOS, a different entry.
+  if (dot != std::string_view::npos && extension.empty()) return false;
+  if (extension.find('.') != std::string_view::npos) return false;
+  const auto illegal = [](char c) { return IsIllegalInName(static_cast<unsigned char>(c)); };
+  return std::none_of(base.begin(), base.end(), illegal) &&
+         std::none_of(extension.begin(), extension.end(), illegal);
+}
+
+std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames) {
+  const std::size_t count = hostNames.size();
+  std::vector<std::vector<std::optional<unsigned char>>> decoded(count);
+  std::vector<std::optional<std::string>> standing(count);
+  std::unordered_map<std::string, int> upperCount;
+  for (std::size_t i = 0; i < count; ++i) {
+    decoded[i] = DecodeHostName(hostNames[i]);
+    standing[i] = NameAsItStands(decoded[i]);
+    if (standing[i]) ++upperCount[DosUpper(*standing[i])];
+  }
+
+  std::vector<std::string> names(count);
+  std::unordered_set<std::string> used;
+  std::vector<std::size_t> aliased;
+  for (std::size_t i = 0; i < count; ++i) {
+    // Two names that differ in case only would be one name on DOS: both get aliases.
+    if (standing[i] && upperCount[DosUpper(*standing[i])] == 1) {
+      names[i] = *standing[i];
+      used.insert(DosUpper(names[i]));
+    } else {
+      aliased.push_back(i);
+    }
+  }
+
+  std::sort(aliased.begin(), aliased.end(),
+            [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
+  AliasNumbering numbering(std::move(used));
+  for (const std::size_t i : aliased) names[i] = numbering.Next(StemOf(decoded[i]));
+  return names;
+}
+
+bool MatchesDosMask(std::string_view dosName, std::string_view mask) {
+  if (mask.empty()) return false;
+  const auto [maskName, maskExtension] = SplitName(mask);
+  const auto [name, extension] = SplitName(dosName);
+  return MatchesPart(name, MaskTemplate(maskName, kBaseLength)) &&
+         MatchesPart(extension, MaskTemplate(maskExtension, kExtensionLength));
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+#include "platform/dos_services.h"
+
+// Packed DOS stamps: the date in the high word ((year - 1980) << 9 | month << 5 | day), the time
+// in the low word (hour << 11 | minute << 5 | second / 2). UnpackStamp is in dos_services.h.
+
+// A host time in local time; before 1980 it is 1 January 1980 00:00, after 2107 it is
+// 31 December 2107 23:58.
+std::uint32_t PackStamp(std::time_t hostTime);
+
+// Year 1980 to 2107, the other fields in their ranges.
+std::uint32_t PackStamp(const UnpackedStamp& stamp);

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dos_file_system.h"
+#include "support/test_program.h"
+#include "unit/platform/host_helpers.h"
+
+namespace {
+
+// The real COMMAND.COM of the build, given its tail as RunChild gives it: cut at blanks.
+class CommandComTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chmod(temp.path().c_str(), 0755);
+    dos.MapDrive('Z', QV_BUILD_DOS_DIR);
+  }
+
+  ProgramResult Run(const std::string& tail, const std::string& directory,
+                    bool unprivileged = false) {
+    std::uint16_t error = 0;
+    const auto command = dos.PrepareChild("Z:\\COMMAND.COM", tail, error);
+    EXPECT_TRUE(command) << "DOS error " << error;
+    if (!command) return {};
+    return RunInDirectory(directory, command->hostPath, command->arguments,
+                          {{"QUORVANTEL_DRIVES", "D:" + temp.path()}}, unprivileged);
+  }
+  ProgramResult Run(const std::string& tail) { return Run(tail, temp.path()); }
+
+  std::string Fdata() const { return ReadHostFile(temp.path() + "/FDATA.BAT"); }
+
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  TempDir temp;
+  DosFileSystem dos;
+};
+
+TEST_F(CommandComTest, WritesTheTwoFdataLinesByteForByte) {
+  EXPECT_EQ(Run("/C echo SET NAME=README > FDATA.BAT").status, 0);
+  EXPECT_EQ(Run("/C echo SET FULLNAME=README.TXT >>FDATA.BAT").status, 0);
+  EXPECT_EQ(Fdata(), "SET NAME=README \r\nSET FULLNAME=README.TXT \r\n");
+}
+
+TEST_F(CommandComTest, OneArrowCreatesAnewTwoAppend) {
+  temp.File("FDATA.BAT", "old contents\r\n");
+  EXPECT_EQ(Run("/C echo first > FDATA.BAT").status, 0);
+  EXPECT_EQ(Fdata(), "first \r\n");
+  EXPECT_EQ(Run("/C echo second >>FDATA.BAT").status, 0);
+  EXPECT_EQ(Run("/C ECHO third>>fdata.bat").status, 0);
+  EXPECT_EQ(Fdata(), "first \r\nsecond \r\nthird\r\n");
+  EXPECT_EQ(Run("/c echo fourth>FDATA.BAT").status, 0);
+  EXPECT_EQ(Fdata(), "fourth\r\n");
+}
+
+TEST_F(CommandComTest, AnExistingEntryOfTheDosNameIsWritten) {
+  temp.File("fdata.bat", "old");
+  EXPECT_EQ(Run("/C echo SET NAME=X > FDATA.BAT").status, 0);
+  EXPECT_EQ(ReadHostFile(temp.path() + "/fdata.bat"), "SET NAME=X \r\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"fdata.bat"});
+}
+
+TEST_F(CommandComTest, FileIsADosPathFromTheWorkingDirectory) {
+  temp.Dir("WORK/OUT");
+  EXPECT_EQ(Run("/C echo x > out\\F.TXT", temp.path() + "/WORK").status, 0);
+  EXPECT_EQ(ReadHostFile(temp.path() + "/WORK/OUT/F.TXT"), "x \r\n");
+  EXPECT_EQ(Run("/C echo y > D:\\WORK\\G.TXT", temp.path()).status, 0);
+  EXPECT_EQ(ReadHostFile(temp.path() + "/WORK/G.TXT"), "y \r\n");
+}
+
+TEST_F(CommandComTest, NamesReachFdataAsPlainText) {
+  const std::vector<std::string> names = {
+      "$(touch X)", "`touch Y`", "A;touch Z", "A&touch W", "100%PATH%",
+      "A|touch V",  "\"q\"'s",   "*",         "$HOME",     "A^B<C",
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Run("/C echo SET NAME=" + name + " > FDATA.BAT").status, 0);
+    EXPECT_EQ(Run("/C echo SET FULLNAME=" + name + ".TXT >>FDATA.BAT").status, 0);
+    EXPECT_EQ(Fdata(), "SET NAME=" + name + " \r\nSET FULLNAME=" + name + ".TXT \r\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"FDATA.BAT"});  // nothing else was made
+  }
+}
+
+TEST_F(CommandComTest, AnythingElseIsAnErrorWithAMessage) {
+  temp.Dir("RO");
+  chmod((temp.path() + "/RO").c_str(), 0555);
+  struct Case {
+    std::string tail;
+    std::string directory;
+    bool unprivileged;
+  };
+  const std::vector<Case> cases = {
+      {"/C echo SET NAME=X > FDATA.BAT", "RO", true},
+      {"", "", false},
+      {"/C", "", false},
+      {"/K echo x > FDATA.BAT", "", false},
+      {"echo x > FDATA.BAT", "", false},
+      {"/C echo hello", "", false},
+      {"/C echo x >", "", false},
+      {"/C echo x > BAD*NAME", "", false},
+      {"/C echo x > NODIR\\F.TXT", "", false},
+      {"/C echo x > Q:\\F.TXT", "", false},
+      {"/C NOSUCH.EXE", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    const auto result = Run(c.tail, temp.path() + "/" + c.directory, c.unprivileged);
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.errors.find("COMMAND.COM: "), std::string::npos) << result.errors;
+    EXPECT_FALSE(HostFileExists(temp.path() + "/" + c.directory + "/FDATA.BAT"));
+  }
+}
+
+TEST_F(CommandComTest, RunsAProgramByTheRunChildRules) {
+  temp.File("WORK/README.TXT");
+  temp.File("BIN/RECORD.SH",
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
+  MakeExecutable(temp.path() + "/BIN/RECORD.SH");
+  const auto result = Run("/C D:\\BIN\\RECORD.SH one D:\\work\\readme.txt");
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(ReadHostFile(temp.path() + "/BIN/RECORD.SH.args"),
+            "one\n" + temp.path() + "/WORK/README.TXT\n");
+}
+
+}  // namespace

@@ -1,0 +1,455 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/dos_file_system.h"
+#include "platform/dos_names.h"
+#include "platform/dos_stamp.h"
+#include "support/test_program.h"
+#include "unit/platform/host_helpers.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class DosFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Reachable for the unprivileged children of some tests.
+    chmod(temp.path().c_str(), 0755);
+    fs.MapDrive('C', temp.path());
+  }
+
+  std::string Host(const std::string& relative) const { return temp.path() + "/" + relative; }
+
+  std::vector<std::string> Names(const std::string& pathWithMask, std::uint8_t attr) const {
+    std::uint16_t error = 0;
+    std::vector<std::string> names;
+    for (const auto& result : fs.Search(pathWithMask, attr, error)) names.push_back(result.name);
+    return names;
+  }
+
+  TempDir temp;
+  DosFileSystem fs;
+};
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : " ") + name;
+  return text;
+}
+
+TEST_F(DosFileSystemTest, ResolvesDosPathsThroughDosNames) {
+  temp.File("WORK/README.TXT", "readme");
+  temp.File("WORK/Notes.txt", "notes");
+  temp.File("WORK/long file name.text", "long");
+  temp.File("WORK/Sub Dir/inner.txt", "inner");
+  ASSERT_TRUE(fs.SetCurrentDirectory("C:\\WORK"));
+  struct Case {
+    std::string dos;
+    std::string host;  // relative to the drive's root; empty with an error
+    std::uint16_t error;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\WORK\\README.TXT", "WORK/README.TXT", 0},
+      {"c:\\work\\readme.txt", "WORK/README.TXT", 0},
+      {"C:\\WORK\\NOTES.TXT", "WORK/Notes.txt", 0},
+      {"C:\\WORK\\LONGFI~1.TEX", "WORK/long file name.text", 0},
+      {"C:\\WORK\\subdir~1\\INNER.TXT", "WORK/Sub Dir/inner.txt", 0},
+      {"C:/WORK/README.TXT", "WORK/README.TXT", 0},
+      {"C:\\..\\WORK\\.\\README.TXT", "WORK/README.TXT", 0},  // ".." stops at the root
+      {"C:\\WORK\\..\\..\\..\\WORK", "WORK", 0},
+      {"C:\\", "", 0},
+      {"C:\\WORK\\", "WORK", 0},
+      {"README.TXT", "WORK/README.TXT", 0},
+      {"C:README.TXT", "WORK/README.TXT", 0},
+      {"..\\WORK\\Notes.txt", "WORK/Notes.txt", 0},
+      {"\\WORK", "WORK", 0},
+      {"C:\\WORK\\NOSUCH.TXT", "", 2},
+      {"C:\\NOSUCH\\X.TXT", "", 3},
+      {"C:\\WORK\\README.TXT\\X", "", 3},
+      {"C:\\WORK\\LONGFILENAME.TEXT", "", 2},
+      {"Q:\\X", "", 15},
+      {"1:\\X", "", 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos);
+    std::uint16_t error = 99;
+    const auto host = fs.HostPath(c.dos, error);
+    EXPECT_EQ(error, c.error);
+    if (c.error == 0) {
+      ASSERT_TRUE(host);
+      EXPECT_EQ(stdfs::path(*host), stdfs::path(c.host.empty() ? temp.path() : Host(c.host)));
+    } else {
+      EXPECT_FALSE(host);
+    }
+  }
+}
+
+TEST_F(DosFileSystemTest, EveryAliasLeadsBackToItsHostFile) {
+  const std::vector<std::string> names = {
+      "longfilename.txt",
+      "longfilename2.txt",
+      "README.TXT",
+      "readme.txt",
+      ".bashrc",
+      "a\nb",
+      "a\x1b"
+      "b",
+      "a\\b",
+      "a:b",
+      "a*b",
+      "a\xff.txt",
+      "caf\xc3\xa9.txt",
+      "x.html",
+      "a.b.c",
+      "$(touch X)",
+      std::string(251, 'n') + ".txt",
+  };
+  for (std::size_t i = 0; i < names.size(); ++i) temp.File("NAMES/" + names[i], std::to_string(i));
+  std::uint16_t error = 0;
+  const auto results = fs.Search("C:\\NAMES\\*.*", kAttrHidden, error);
+  ASSERT_EQ(error, 0);
+  ASSERT_EQ(results.size(), names.size());
+  std::unordered_set<std::string> contents;
+  for (const auto& result : results) {
+    if (result.name == "." || result.name == "..") continue;
+    SCOPED_TRACE(result.name);
+    EXPECT_LE(result.name.size(), 12u);
+    const auto host = fs.HostPath("C:\\NAMES\\" + result.name, error);
+    ASSERT_TRUE(host);
+    const std::string content = ReadHostFile(*host);
+    EXPECT_EQ(*host, Host("NAMES/" + names[std::stoul(content)]));
+    contents.insert(content);
+  }
+  EXPECT_EQ(contents.size(), names.size());
+}
+
+class SearchTest : public DosFileSystemTest {
+ protected:
+  void SetUp() override {
+    DosFileSystemTest::SetUp();
+    temp.File("ALL/b.txt", "bb");
+    temp.File("ALL/A.TXT", "a");
+    temp.File("ALL/.hidden", "h");
+    temp.Dir("ALL/sub");
+    temp.Dir("ALL/.git");
+    stdfs::create_directory_symlink("sub", Host("ALL/linkdir"));
+    stdfs::create_symlink("nowhere", Host("ALL/broken"));
+    stdfs::create_symlink("loop", Host("ALL/loop"));
+    ASSERT_EQ(mkfifo(Host("ALL/pipe").c_str(), 0644), 0);
+  }
+};
+
+TEST_F(SearchTest, DotsComeFirstThenEntriesByDosNameWithTheirAttributes) {
+  std::uint16_t error = 99;
+  const auto results = fs.Search("C:\\ALL\\*.*", kAttrHidden | kAttrSystem | kAttrDirectory, error);
+  EXPECT_EQ(error, 0);
+  std::string listed;
+  for (const auto& r : results) {
+    char line[40];
+    std::snprintf(line, sizeof line, "%s:%02X:%d ", r.name.c_str(), r.attributes, r.size);
+    listed += line;
+  }
+  EXPECT_EQ(listed,
+            ".:10:0 ..:10:0 A.TXT:20:1 b.txt:20:2 broken:04:0 GIT~1:12:0 HIDDEN~1:22:1 "
+            "linkdir:10:0 loop:04:0 pipe:04:0 sub:10:0 ");
+}
+
+TEST_F(SearchTest, AttributesFilterAsOnDos) {
+  struct Case {
+    std::uint8_t attr;
+    std::string names;
+  };
+  const std::vector<Case> cases = {
+      {0x00, "A.TXT b.txt"},
+      {kAttrReadOnly | kAttrArchive, "A.TXT b.txt"},
+      {kAttrHidden, "A.TXT b.txt HIDDEN~1"},
+      {kAttrSystem, "A.TXT b.txt broken loop pipe"},
+      {kAttrDirectory, ". .. A.TXT b.txt linkdir sub"},
+      {kAttrDirectory | kAttrHidden, ". .. A.TXT b.txt GIT~1 HIDDEN~1 linkdir sub"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.attr));
+    EXPECT_EQ(Joined(Names("C:\\ALL\\*.*", c.attr)), c.names);
+  }
+}
+
+TEST_F(SearchTest, MasksSelectEntriesAndDots) {
+  struct Case {
+    std::string path;
+    std::string names;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\ALL\\*.TXT", "A.TXT b.txt"},
+      {"C:\\all\\?.txt", "A.TXT b.txt"},
+      {"C:\\ALL\\*", ". .. broken linkdir loop pipe sub"},
+      {"C:\\ALL\\S*", "sub"},
+      {"C:\\*.*", "ALL"},  // a root has no way back
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(Joined(Names(c.path, kAttrSystem | kAttrDirectory)), c.names);
+  }
+}
+
+TEST_F(SearchTest, ErrorsOfASearch) {
+  struct Case {
+    std::string path;
+    std::uint16_t error;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\ALL\\*.DOC", kDosNoMoreFiles},
+      {"C:\\ALL\\", kDosNoMoreFiles},
+      {"C:\\NOSUCH\\*.*", kDosPathNotFound},
+      {"C:\\ALL\\A.TXT\\*.*", kDosPathNotFound},
+      {"C:\\ALL\\LOOP\\*.*", kDosPathNotFound},
+      {"C:\\ALL\\BROKEN\\*.*", kDosPathNotFound},
+      {"Q:\\*.*", kDosInvalidDrive},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::uint16_t error = 0;
+    EXPECT_TRUE(fs.Search(c.path, kAttrDirectory, error).empty());
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST_F(DosFileSystemTest, SizesAndStampsOfEntries) {
+  temp.File("S/small.txt", "12345");
+  temp.Dir("S/dir");
+  { std::ofstream big(Host("S/big.dat")); }
+  // Sparse: larger than the signed 32-bit size field without taking the space.
+  ASSERT_EQ(truncate(Host("S/big.dat").c_str(), 3LL << 30), 0);
+  stdfs::create_symlink("small.txt", Host("S/link.txt"));
+  const std::time_t modified = 1000000000;  // 2001
+  const timespec times[2] = {{modified + 5000, 0}, {modified, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, Host("S/small.txt").c_str(), times, 0), 0);
+
+  std::uint16_t error = 0;
+  const auto results = fs.Search("C:\\S\\*.*", kAttrDirectory, error);
+  std::map<std::string, DosSearchResult> byName;
+  for (const auto& r : results) byName[r.name] = r;
+  EXPECT_EQ(byName["big.dat"].size, INT32_MAX);
+  EXPECT_EQ(byName["small.txt"].size, 5);
+  EXPECT_EQ(byName["dir"].size, 0);
+  EXPECT_EQ(byName["small.txt"].stamp, PackStamp(modified));
+  // A link shows what it points to.
+  EXPECT_EQ(byName["link.txt"].size, 5);
+  EXPECT_EQ(byName["link.txt"].stamp, PackStamp(modified));
+  EXPECT_EQ(byName["link.txt"].attributes, kAttrArchive);
+}
+
+TEST_F(DosFileSystemTest, PermissionsAsAUserSeesThem) {
+  temp.File("P/locked/inner.txt", "x");
+  temp.File("P/ro.txt", "r");
+  temp.Dir("P/rodir");
+  temp.File("P/rw.txt", "w");
+  chmod(Host("P").c_str(), 0777);
+  chmod(Host("P/rw.txt").c_str(), 0666);
+  chmod(Host("P/ro.txt").c_str(), 0444);
+  chmod(Host("P/rodir").c_str(), 0555);
+  chmod(Host("P/locked").c_str(), 0);
+  const std::string seen = AsUnprivileged([&] {
+    std::string text;
+    std::uint16_t error = 0;
+    for (const auto& r : fs.Search("C:\\P\\*.*", kAttrDirectory, error)) {
+      char item[32];
+      std::snprintf(item, sizeof item, "%s:%02X ", r.name.c_str(), r.attributes);
+      text += item;
+    }
+    text += "| ";
+    // An unreadable directory still has its way back.
+    for (const auto& r : fs.Search("C:\\P\\LOCKED\\*.*", kAttrDirectory, error)) {
+      text += r.name + " ";
+    }
+    text += "error " + std::to_string(error) + " | ";
+    fs.Search("C:\\P\\LOCKED\\*.TXT", 0, error);
+    text += "error " + std::to_string(error);
+    return text;
+  });
+  EXPECT_EQ(seen, ".:10 ..:10 locked:11 ro.txt:21 rodir:11 rw.txt:20 | . .. error 0 | error 18");
+}
+
+TEST_F(DosFileSystemTest, ThirtyThousandEntriesList) {
+  const std::string dir = temp.Dir("BIG");
+  for (int i = 0; i < 20000; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "/file name number %05d.txt", i);
+    std::ofstream(dir + name).put('x');
+  }
+  for (int i = 0; i < 10000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/F%05d.TXT", i);
+    std::ofstream(dir + name).put('x');
+  }
+  std::uint16_t error = 0;
+  const auto results = fs.Search("C:\\BIG\\*.*", 0, error);
+  ASSERT_EQ(results.size(), 30000u);
+  std::unordered_set<std::string> seen;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    EXPECT_TRUE(seen.insert(DosUpper(results[i].name)).second) << results[i].name;
+    if (i > 0) {
+      EXPECT_LT(DosUpper(results[i - 1].name), DosUpper(results[i].name));
+    }
+  }
+  EXPECT_EQ(results.front().name, "F00000.TXT");
+  const auto last = fs.HostPath("C:\\BIG\\FI~20000.TXT", error);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(*last, dir + "/file name number 19999.txt");
+  const auto tenth = fs.HostPath("C:\\BIG\\FILEN~10.TXT", error);
+  ASSERT_TRUE(tenth);
+  EXPECT_EQ(*tenth, dir + "/file name number 00009.txt");
+}
+
+class FromHostTest : public ::testing::Test {
+ protected:
+  std::string Real(const std::string& relative) {
+    return stdfs::canonical(stdfs::path(temp.path()) / relative).string();
+  }
+  TempDir temp;
+};
+
+TEST_F(FromHostTest, CurrentDriveIsTheLongestRootOfTheWorkingDirectory) {
+  temp.Dir("WORK");
+  temp.Dir("Long Directory");
+  temp.File("dos/COMMAND.COM");
+  const std::string drive = "D:" + temp.path();
+  struct Case {
+    std::string cwd;
+    std::string current;
+  };
+  const std::vector<Case> cases = {
+      {Real("WORK"), "D:\\WORK"},
+      {Real("."), "D:\\"},
+      {Real("Long Directory"), "D:\\LONGDI~1"},
+      {"/", "C:\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cwd);
+    const auto fs = DosFileSystem::FromHost(c.cwd, drive, temp.path() + "/dos");
+    EXPECT_EQ(fs.CurrentDirectory(0), c.current);
+    EXPECT_EQ(fs.CurrentDrive(), c.current[0]);
+    EXPECT_EQ(fs.CurrentDirectory(c.current[0] - 'A' + 1), c.current);
+    EXPECT_EQ(fs.CurrentDirectory(3), "C:\\");
+    EXPECT_EQ(fs.CurrentDirectory(5), "E:\\");  // not mapped: its root
+    std::uint16_t error = 0;
+    EXPECT_EQ(fs.HostPath("Z:\\command.com", error), temp.path() + "/dos/COMMAND.COM");
+  }
+}
+
+TEST_F(FromHostTest, DrivesSettingMapsLettersToAbsolutePaths) {
+  temp.Dir("a/x");
+  temp.Dir("b/y");
+  const auto fs = DosFileSystem::FromHost(
+      "/", "D:" + temp.path() + "/a;junk;E:relative;;F:" + temp.path() + "/b/;Z:/nothing",
+      temp.path());
+  struct Case {
+    std::string dos;
+    std::string host;
+    std::uint16_t error;
+  };
+  const std::vector<Case> cases = {
+      {"D:\\X", temp.path() + "/a/x", 0}, {"F:\\Y", temp.path() + "/b/y", 0},
+      {"F:\\", temp.path() + "/b", 0},    {"E:\\", "", kDosInvalidDrive},
+      {"Z:\\A", temp.path() + "/a", 0},  // Z: stays the program's own directory
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos);
+    std::uint16_t error = 99;
+    EXPECT_EQ(fs.HostPath(c.dos, error).value_or(""), c.host);
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST_F(FromHostTest, ALinkedRootStillHoldsTheWorkingDirectory) {
+  temp.Dir("real/WORK");
+  stdfs::create_directory_symlink("real", stdfs::path(temp.path()) / "linked");
+  const auto fs = DosFileSystem::FromHost(Real("real/WORK"), "D:" + temp.path() + "/linked", "");
+  EXPECT_EQ(fs.CurrentDirectory(0), "D:\\WORK");
+  std::uint16_t error = 0;
+  EXPECT_EQ(fs.HostPath(".", error), temp.path() + "/linked/WORK");
+}
+
+TEST_F(FromHostTest, ADeepWorkingDirectoryShowsItsDeepestAncestorThatFits) {
+  // D:\ and six names of 8 with their backslashes make 56; a seventh of 7 makes exactly 64.
+  const std::string fits = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGG";
+  temp.File(fits + "/H/HERE.TXT", "deep");
+  const std::string drive = "D:" + temp.path();
+  const std::string shown =
+      "D:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGG";
+  ASSERT_EQ(shown.size(), 64u);
+  EXPECT_EQ(DosFileSystem::FromHost(Real(fits), drive, "").CurrentDirectory(0), shown);
+  const auto deeper = DosFileSystem::FromHost(Real(fits + "/H"), drive, "");
+  EXPECT_EQ(deeper.CurrentDirectory(0), shown);
+  // Relative paths still start where the program was started.
+  std::uint16_t error = 0;
+  const auto here = deeper.HostPath("HERE.TXT", error);
+  ASSERT_TRUE(here);
+  EXPECT_EQ(ReadHostFile(*here), "deep");
+}
+
+TEST_F(DosFileSystemTest, SetCurrentDirectoryTakesDirectoriesOnly) {
+  temp.File("WORK/README.TXT");
+  temp.Dir("Long Name");
+  temp.Dir("AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG");
+  struct Case {
+    std::string path;
+    bool taken;
+    std::string current;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\WORK", true, "C:\\WORK"},
+      {"c:\\work\\", true, "C:\\WORK"},
+      {"C:\\LONGNA~1", true, "C:\\LONGNA~1"},
+      {"C:\\", true, "C:\\"},
+      {"C:\\WORK\\README.TXT", false, "C:\\"},
+      {"C:\\NOSUCH", false, "C:\\"},
+      {"Q:\\", false, "C:\\"},
+      {"C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG", false, "C:\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_TRUE(fs.SetCurrentDirectory("C:\\"));
+    EXPECT_EQ(fs.SetCurrentDirectory(c.path), c.taken);
+    EXPECT_EQ(fs.CurrentDirectory(0), c.current);
+  }
+}
+
+TEST_F(DosFileSystemTest, FilesToCreate) {
+  temp.File("WORK/fdata.bat", "old");
+  ASSERT_TRUE(fs.SetCurrentDirectory("C:\\WORK"));
+  struct Case {
+    std::string dos;
+    std::string host;
+    std::uint16_t error;
+  };
+  const std::vector<Case> cases = {
+      {"FDATA.BAT", Host("WORK/fdata.bat"), 0},  // the existing entry of that DOS name
+      {"NEW.TXT", Host("WORK/NEW.TXT"), 0},
+      {"C:\\new", Host("new"), 0},
+      {"C:NEW.TXT", Host("WORK/NEW.TXT"), 0},
+      {"BAD NAME", "", kDosPathNotFound},
+      {"TOOLONGNAME.TXT", "", kDosPathNotFound},
+      {"C:\\NOSUCH\\X.TXT", "", kDosPathNotFound},
+      {"C:\\WORK\\FDATA.BAT\\X.TXT", "", kDosPathNotFound},
+      {"Q:\\X.TXT", "", kDosInvalidDrive},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos);
+    std::uint16_t error = 99;
+    EXPECT_EQ(fs.HostPathToCreate(c.dos, error).value_or(""), c.host);
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/child_process.h"
+#include "platform/dos_services.h"
+#include "support/test_program.h"
+#include "unit/platform/host_helpers.h"
+
+namespace {
+
+// Writes each argument it gets on a line of its own, beside itself.
+constexpr const char* kRecorder =
+    "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n";
+
+class DosFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartTestPlatform(machine);
+    machine.fs.MapDrive('C', temp.path());
+    temp.File("WORK/README.TXT", "readme");
+    temp.File("WORK/notes.txt", "notes!");
+    temp.Dir("WORK/SUB");
+    ASSERT_TRUE(machine.fs.SetCurrentDirectory("C:\\WORK"));
+  }
+
+  std::vector<std::string> Found(const std::string& pathWithMask, std::uint8_t attr) {
+    std::vector<std::string> names;
+    FoundEntry found;
+    for (FindFirstEntry(pathWithMask, attr, found); DosErrorCode == kDosOk; FindNextEntry(found)) {
+      names.push_back(found.Name);
+    }
+    return names;
+  }
+
+  std::string Host(const std::string& relative) const { return temp.path() + "/" + relative; }
+
+  TempDir temp;
+  TestMachine machine;
+};
+
+TEST_F(DosFilesTest, FindFirstAndNextWalkASearch) {
+  FoundEntry found;
+  FindFirstEntry("C:\\WORK\\*.*", kAttrDirectory, found);
+  ASSERT_EQ(DosErrorCode, kDosOk);
+  EXPECT_EQ(found.Name, ".");
+  EXPECT_EQ(found.Attributes, kAttrDirectory);
+  FindNextEntry(found);
+  EXPECT_EQ(found.Name, "..");
+  FindNextEntry(found);
+  EXPECT_EQ(found.Name, "notes.txt");
+  EXPECT_EQ(found.Size, 6);
+  EXPECT_EQ(found.Attributes, kAttrArchive);
+  FindNextEntry(found);
+  EXPECT_EQ(found.Name, "README.TXT");
+  FindNextEntry(found);
+  EXPECT_EQ(found.Name, "SUB");
+  FindNextEntry(found);
+  EXPECT_EQ(DosErrorCode, kDosNoMoreFiles);
+  FindNextEntry(found);
+  EXPECT_EQ(DosErrorCode, kDosNoMoreFiles);
+}
+
+TEST_F(DosFilesTest, SearchErrors) {
+  struct Case {
+    std::string path;
+    std::uint16_t error;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\WORK\\*.DOC", kDosNoMoreFiles},
+      {"C:\\NOSUCH\\*.*", kDosPathNotFound},
+      {"Q:\\*.*", kDosInvalidDrive},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FoundEntry found;
+    FindFirstEntry(c.path, 0, found);
+    EXPECT_EQ(DosErrorCode, c.error);
+    FindNextEntry(found);
+    EXPECT_EQ(DosErrorCode, kDosNoMoreFiles);
+  }
+}
+
+TEST_F(DosFilesTest, SearchTakesTheFirst79CharactersOfThePath) {
+  temp.File("A.TX");
+  temp.File("A.TXT");
+  std::string path = "C:\\";
+  for (int i = 0; i < 36; ++i) path += ".\\";
+  path += "A.TXT";
+  ASSERT_EQ(path.size(), 80u);
+  EXPECT_EQ(Found(path, 0), std::vector<std::string>{"A.TX"});
+}
+
+TEST_F(DosFilesTest, CurrentDirectoryOfEachDrive) {
+  DosErrorCode = kDosOk;
+  EXPECT_EQ(CurrentDirectory(0), "C:\\WORK");
+  EXPECT_EQ(CurrentDirectory(3), "C:\\WORK");
+  EXPECT_EQ(CurrentDirectory(2), "B:\\");  // a drive it cannot read: its root
+  EXPECT_EQ(DosErrorCode, kDosOk);
+  ASSERT_TRUE(machine.fs.SetCurrentDirectory("C:\\"));
+  EXPECT_EQ(CurrentDirectory(0), "C:\\");
+}
+
+TEST_F(DosFilesTest, RunChildHandsOverTheTailWithHostPaths) {
+  temp.File("BIN/RECORD.SH", kRecorder);
+  MakeExecutable(Host("BIN/RECORD.SH"));
+  machine.executeForReal = true;
+  RunChild("C:\\BIN\\RECORD.SH" + std::string(63, ' ') + "JUNK",
+           "one  two C:\\WORK\\README.TXT c:\\work\\NOTES.TXT Q:\\X C:\\NOSUCH\\Y $(touch Z)");
+  EXPECT_EQ(DosErrorCode, kDosOk);
+  ASSERT_EQ(machine.runs.size(), 1u);
+  EXPECT_EQ(machine.runs[0].hostPath, Host("BIN/RECORD.SH"));
+  const std::vector<std::string> expected = {
+      "one",     "two", Host("WORK/README.TXT"), Host("WORK/notes.txt"), "Q:\\X", "C:\\NOSUCH\\Y",
+      "$(touch", "Z)"};
+  EXPECT_EQ(machine.runs[0].arguments, expected);
+  std::string lines;
+  for (const auto& word : expected) lines += word + "\n";
+  EXPECT_EQ(ReadHostFile(Host("BIN/RECORD.SH.args")), lines);
+  EXPECT_FALSE(HostFileExists(Host("WORK/Z)")));
+}
+
+TEST_F(DosFilesTest, RunChildCutsTheTailAt126Characters) {
+  temp.File("BIN/RECORD.SH", kRecorder);
+  MakeExecutable(Host("BIN/RECORD.SH"));
+  RunChild("C:\\BIN\\RECORD.SH", "x " + std::string(200, 'y'));
+  ASSERT_EQ(machine.runs.size(), 1u);
+  EXPECT_EQ(machine.runs[0].arguments, (std::vector<std::string>{"x", std::string(124, 'y')}));
+  RunChild("C:\\BIN\\RECORD.SH", "");
+  ASSERT_EQ(machine.runs.size(), 2u);
+  EXPECT_TRUE(machine.runs[1].arguments.empty());
+}
+
+TEST_F(DosFilesTest, ProgramsThatCannotRunOnlySetTheError) {
+  temp.File("BIN/PLAIN.SH", "#!/bin/sh\n");
+  temp.File("BIN/DOS.EXE", std::string("MZ\x90\0\3\0", 6));
+  MakeExecutable(Host("BIN/DOS.EXE"));
+  temp.File("BIN/NOMAGIC.BAT", "echo hello\r\n");
+  MakeExecutable(Host("BIN/NOMAGIC.BAT"));
+  temp.File("BIN/EMPTY.COM");
+  MakeExecutable(Host("BIN/EMPTY.COM"));
+  ASSERT_EQ(mkfifo(Host("BIN/FIFO").c_str(), 0755), 0);
+  struct Case {
+    std::string program;
+    std::uint16_t error;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\BIN\\MISSING.EXE", kDosFileNotFound},
+      {"C:\\NODIR\\X.EXE", kDosPathNotFound},
+      {"C:\\BIN", kDosFileNotFound},
+      {"C:\\BIN\\PLAIN.SH", kDosAccessDenied},
+      {"C:\\BIN\\FIFO", kDosAccessDenied},
+      {"C:\\BIN\\DOS.EXE", kDosBadFormat},
+      {"C:\\BIN\\NOMAGIC.BAT", kDosBadFormat},
+      {"C:\\BIN\\EMPTY.COM", kDosBadFormat},
+      {"Q:\\X.EXE", kDosInvalidDrive},
+      {"", kDosFileNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    DosErrorCode = kDosOk;
+    RunChild(c.program, "C:\\WORK\\README.TXT");
+    EXPECT_EQ(DosErrorCode, c.error);
+  }
+  EXPECT_TRUE(machine.runs.empty());
+  EXPECT_TRUE(machine.consoleLines.empty());
+}
+
+TEST(RunHostProgram, FailuresToStartAreDosErrors) {
+  TempDir temp;
+  temp.File("noshell.sh", "#!/nonexistent/sh\n");
+  MakeExecutable(temp.path() + "/noshell.sh");
+  EXPECT_EQ(RunHostProgram(temp.path() + "/missing", {}), kDosFileNotFound);
+  EXPECT_EQ(RunHostProgram(temp.path() + "/noshell.sh", {}), kDosFileNotFound);
+  EXPECT_EQ(RunHostProgram(temp.path(), {}), kDosAccessDenied);
+  // A child's own failure is no failure to start.
+  EXPECT_EQ(RunHostProgram("/bin/sh", {"-c", "exit 3"}), kDosOk);
+}
+
+TEST(RunHostProgram, InterruptsReachTheChildNotTheParent) {
+  TempDir temp;
+  const std::string survived = temp.path() + "/survived";
+  struct sigaction before = {};
+  sigaction(SIGINT, nullptr, &before);
+  // The parent, signalled while it waits, keeps going; the child's own Ctrl-C ends it.
+  EXPECT_EQ(RunHostProgram("/bin/sh", {"-c",
+                                       "kill -INT $PPID; kill -QUIT $PPID; kill -INT $$; "
+                                       "echo x > \"$0\"",
+                                       survived}),
+            kDosOk);
+  EXPECT_FALSE(HostFileExists(survived));
+  struct sigaction after = {};
+  sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Host-side helpers of the platform's file system and process tests.
+
+inline std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+inline bool HostFileExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+inline void MakeExecutable(const std::string& path) {
+  chmod(path.c_str(), 0755);
+}
+
+// Tests run as root, whom permissions do not stop. Work that needs them to count runs in a
+// child that has given up root (as nobody); its result comes back as text.
+inline std::string AsUnprivileged(const std::function<std::string()>& work) {
+  int result[2];
+  if (pipe(result) != 0) return "pipe failed";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(result[0]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    const std::string text = work();
+    const ssize_t ignored = write(result[1], text.data(), text.size());
+    static_cast<void>(ignored);
+    _exit(0);
+  }
+  close(result[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(result[0], buffer, sizeof buffer)) > 0) text.append(buffer, got);
+  close(result[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return text;
+}
+
+struct ProgramResult {
+  int status = -1;  // the exit status, or -1 when the program did not exit
+  std::string errors;
+};
+
+// Runs a host program in a directory with some environment variables set, reading its
+// standard error.
+inline ProgramResult RunInDirectory(const std::string& directory, const std::string& program,
+                                    const std::vector<std::string>& arguments,
+                                    const std::map<std::string, std::string>& environment = {},
+                                    bool unprivileged = false) {
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int errors[2];
+  ProgramResult result;
+  if (pipe(errors) != 0) return result;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(errors[0]);
+    dup2(errors[1], 2);
+    if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(errors[1]);
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(errors[0], buffer, sizeof buffer)) > 0) result.errors.append(buffer, got);
+  close(errors[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  return result;
+}
