@@ -40,7 +40,7 @@ class KeyDecoder {
   void Reset();
 
   Mode mode_ = Mode::Ground;
-  bool alt_ = false;     // an ESC came before this one: Escape state, or an Alt-prefixed sequence
+  bool alt_ = false;     // an ESC came first: ESC ESC, or Alt with a sequence or character
   bool broken_ = false;  // a byte that has no place in the sequence: it is swallowed whole
   std::string sequence_;
   char32_t codePoint_ = 0;

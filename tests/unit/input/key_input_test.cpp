@@ -25,6 +25,12 @@ class KeyInputTest : public ::testing::Test {
     InitKeyInput();
   }
 
+  void TearDown() override {
+    // The hooks outlive the test's machine.
+    IdleHook = nullptr;
+    AfterKeyHook = nullptr;
+  }
+
   // Input that the script holds arrives while the reader waits: the idle hook hands it over at
   // every pass, after the pointer was placed.
   void DeliverWhileWaiting() {
