@@ -1,6 +1,7 @@
 #include "platform/renderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -50,6 +51,7 @@ Renderer::Renderer(bool utf8, bool monochrome)
     : utf8_(utf8), mono_(monochrome), shown_(kMaxScreenRows * kScreenCols, kBlankCell) {}
 
 void Renderer::SetTerminalSize(int rows, int cols) {
+  lastCells_.clear();
   termRows_ = std::max(rows, 0);
   termCols_ = std::max(cols, 0);
   row_.reset();
@@ -57,10 +59,12 @@ void Renderer::SetTerminalSize(int rows, int cols) {
 }
 
 void Renderer::Invalidate() {
+  lastCells_.clear();
   repaint_ = true;
 }
 
 void Renderer::ContentsUnknown(std::uint32_t wholeScreenWrites) {
+  lastCells_.clear();
   unknownSince_ = wholeScreenWrites;
   row_.reset();
   col_.reset();
@@ -70,6 +74,7 @@ void Renderer::ContentsUnknown(std::uint32_t wholeScreenWrites) {
 }
 
 void Renderer::Cleared() {
+  lastCells_.clear();
   std::fill(shown_.begin(), shown_.end(), kBlankCell);
   row_ = 0;
   col_ = 0;
@@ -79,11 +84,13 @@ void Renderer::Cleared() {
 }
 
 void Renderer::CursorReset(const CursorState& cursor) {
+  lastCells_.clear();
   cursorVisible_ = true;
   cursorShape_ = ShapeOf(cursor);
 }
 
 void Renderer::CursorLost() {
+  lastCells_.clear();
   row_.reset();
   col_.reset();
 }
@@ -134,6 +141,12 @@ void Renderer::PutGlyph(std::uint8_t ch, std::string& out) {
 }
 
 void Renderer::MoveTo(int row, int col, std::string& out) {
+  if (row < 0 || row >= termRows_ || col < 0 || col >= termCols_) return;
+  lastCells_.clear();
+  Move(row, col, out);
+}
+
+void Renderer::Move(int row, int col, std::string& out) {
   if (row_ && col_ && *row_ == row && *col_ == col) return;
   std::string best = "\x1b[";
   if (row > 0 || col > 0) best += std::to_string(row + 1);
@@ -180,6 +193,15 @@ void Renderer::Repaint(std::string& out) {
 
 void Renderer::Render(std::span<const Cell> cells, const CursorState& cursor,
                       std::uint32_t wholeScreenWrites, std::string& out) {
+  if (!lastCells_.empty() && lastCells_.size() == cells.size() &&
+      std::memcmp(lastCells_.data(), cells.data(), cells.size_bytes()) == 0 &&
+      std::memcmp(&lastCursor_, &cursor, sizeof cursor) == 0 &&
+      lastWholeScreenWrites_ == wholeScreenWrites) {
+    return;
+  }
+  lastCells_.assign(cells.begin(), cells.end());
+  lastCursor_ = cursor;
+  lastWholeScreenWrites_ = wholeScreenWrites;
   const int rows = std::min<int>(cells.size() / kScreenCols, kMaxScreenRows);
   if (unknownSince_ && *unknownSince_ != wholeScreenWrites) repaint_ = true;
   if (repaint_) Repaint(out);
@@ -191,7 +213,7 @@ void Renderer::Render(std::span<const Cell> cells, const CursorState& cursor,
       const std::size_t index = static_cast<std::size_t>(row) * kScreenCols + col;
       const Cell want = Shown(cells[index]);
       if (SameCell(want, shown_[index])) continue;
-      MoveTo(row, col, out);
+      Move(row, col, out);
       SetStyle(StyleOf(want.attr), out);
       PutGlyph(want.ch, out);
       shown_[index] = want;
@@ -210,7 +232,7 @@ void Renderer::Render(std::span<const Cell> cells, const CursorState& cursor,
       cursorRow >= 0 && cursorRow < drawRows && cursorCol >= 0 && cursorCol < drawCols;
   const bool visible = onScreen && (cursor.start & kCursorHiddenBit) == 0;
   if (visible) {
-    MoveTo(cursorRow, cursorCol, out);
+    Move(cursorRow, cursorCol, out);
     const int shape = ShapeOf(cursor);
     if (cursorShape_ != shape) {
       out += "\x1b[" + std::to_string(shape) + " q";

@@ -34,7 +34,8 @@ class Renderer {
   // Appends to out what brings the terminal to these cells (rows x 80) and this cursor.
   void Render(std::span<const Cell> cells, const CursorState& cursor,
               std::uint32_t wholeScreenWrites, std::string& out);
-  // Appends a move of the terminal's cursor to a cell, counted from 0.
+  // Appends a move of the terminal's cursor to a cell, counted from 0; none to a cell beyond the
+  // terminal.
   void MoveTo(int row, int col, std::string& out);
 
   struct Style {
@@ -49,6 +50,7 @@ class Renderer {
 
  private:
   Cell Shown(Cell cell) const;
+  void Move(int row, int col, std::string& out);
   Style StyleOf(std::uint8_t attr) const;
   void SetStyle(const Style& style, std::string& out);
   void PutGlyph(std::uint8_t ch, std::string& out);
@@ -66,4 +68,8 @@ class Renderer {
   std::optional<Style> pen_;
   std::optional<bool> cursorVisible_;
   std::optional<int> cursorShape_;  // DECSCUSR parameter
+  // What the last Render was given: the same again needs no work.
+  std::vector<Cell> lastCells_;
+  CursorState lastCursor_{};
+  std::uint32_t lastWholeScreenWrites_ = 0;
 };

@@ -299,6 +299,11 @@ TEST_F(RendererTest, AShrunkTerminalShowsWhatFits) {
     EXPECT_TRUE(row <= 20 && col <= 60) << row << "," << col;
   }
 
+  std::string move;
+  renderer.MoveTo(21, 5, move);
+  renderer.MoveTo(5, 61, move);
+  EXPECT_EQ(move, "");
+
   renderer.SetTerminalSize(25, 80);
   renderer.Invalidate();
   const std::string grown = Flush();

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+// The controlling terminal on standard input and output, one per process: the modes found at
+// start, raw mode, its size and the signals that concern it. The signal handlers put the terminal
+// back before the process dies or stops; everything else they only note on a pipe.
+
+struct TerminalSize {
+  int rows = 0;
+  int cols = 0;
+};
+std::optional<TerminalSize> QueryTerminalSize();
+
+// The output modes as a terminal starts: default colours, the user's cursor shown, mouse
+// reports off, auto-wrap on.
+constexpr std::string_view kStartOutputModes =
+    "\x1b[0m\x1b[?1003l\x1b[?1006l\x1b[?25h\x1b[0 q\x1b[?7h";
+
+// Records the modes found at start and installs the handlers of the fatal signals, of SIGTSTP,
+// SIGCONT and SIGWINCH, and of an uncaught exception. False when standard input is no terminal.
+bool CaptureTerminal();
+// Keys byte by byte, no echo, no signals; auto-wrap off.
+void EnterRawMode();
+// The terminal as found at start, contents left as they are. Safe to call more than once.
+void RestoreTerminal();
+
+// All the bytes, or false when the terminal is gone.
+bool WriteTerminal(std::string_view bytes);
+
+// What the signal handlers noted since the last call.
+struct TerminalEvents {
+  bool resized = false;
+  bool continued = false;
+};
+int TerminalEventFd();  // readable when there are events
+TerminalEvents TakeTerminalEvents();

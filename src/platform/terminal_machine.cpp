@@ -1,0 +1,336 @@
+#include "platform/terminal_machine.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/child_process.h"
+#include "platform/cp437.h"
+#include "platform/dos_file_system.h"
+#include "platform/key_decoder.h"
+#include "platform/renderer.h"
+#include "platform/screen_kit.h"
+#include "platform/terminal.h"
+#include "platform/terminfo.h"
+
+namespace {
+
+constexpr std::string_view kMouseOn = "\x1b[?1003h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1003l\x1b[?1006l";
+constexpr std::string_view kClear = "\x1b[0m\x1b[H\x1b[2J";
+
+std::optional<std::string> Environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// Asked with the user's locale, then the program's own put back, so that nothing else changes.
+bool LocaleIsUtf8() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  std::setlocale(LC_CTYPE, "");
+  std::string codeset = nl_langinfo(CODESET);
+  std::setlocale(LC_CTYPE, saved.c_str());
+  std::erase(codeset, '-');
+  std::transform(codeset.begin(), codeset.end(), codeset.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return codeset == "utf8";
+}
+
+bool TerminalHasColours(const std::string& term) {
+  const char* terminfo = std::getenv("TERMINFO");
+  const char* home = std::getenv("HOME");
+  const char* dirs = std::getenv("TERMINFO_DIRS");
+  const auto colours = TerminfoMaxColors(term, TerminfoDirectories(terminfo, home, dirs));
+  return !colours || *colours >= 8;  // an unknown entry is taken for a colour terminal
+}
+
+std::string DosDirectoryOf(const std::string& executable) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (error) program = fs::absolute(executable, error);
+  const fs::path beside = program.parent_path() / "dos";
+  if (fs::is_directory(beside, error)) return beside.string();
+  return (program.parent_path() / ".." / "share" / "quorvantel" / "dos")
+      .lexically_normal()
+      .string();
+}
+
+std::string WorkingDirectory() {
+  std::error_code error;
+  const auto path = std::filesystem::current_path(error);
+  return error ? std::string("/") : path.string();
+}
+
+void Refuse(const std::string& why) {
+  std::fprintf(stderr, "quorvantel: %s\n", why.c_str());
+}
+
+struct TerminalFacts {
+  int rows;
+  int cols;
+  bool monochrome;
+  bool mouse;
+  bool utf8;
+};
+
+class TerminalMachine : public Machine {
+ public:
+  TerminalMachine(const TerminalFacts& facts, std::vector<std::string> arguments,
+                  DosFileSystem fileSystem)
+      : rows_(std::min(facts.rows, kMaxScreenRows)),
+        monochrome_(facts.monochrome),
+        mouseAvailable_(facts.mouse),
+        utf8_(facts.utf8),
+        arguments_(std::move(arguments)),
+        fileSystem_(std::move(fileSystem)),
+        renderer_(facts.utf8, facts.monochrome),
+        decoder_(facts.utf8),
+        start_(std::chrono::steady_clock::now()) {
+    renderer_.SetTerminalSize(facts.rows, facts.cols);
+    // The terminal shows what the shell left; the program draws over it as it writes.
+    renderer_.ContentsUnknown(WholeScreenWrites());
+    EnterRawMode();
+  }
+
+  ~TerminalMachine() override { PutBack(); }
+
+  int StartRows() const override { return rows_; }
+  bool Monochrome() const override { return monochrome_; }
+
+  void Present() override {
+    HandleEvents();
+    if (handedOver_) return;
+    std::string out;
+    renderer_.Render({VideoMemory(), static_cast<std::size_t>(ScreenRows) * kScreenCols}, Cursor(),
+                     WholeScreenWrites(), out);
+    if (!out.empty()) WriteTerminal(out);
+  }
+
+  void ClearTerminal() override {
+    WriteTerminal(kClear);
+    renderer_.Cleared();
+  }
+
+  void ResetTerminal() override {
+    std::string out(kStartOutputModes);
+    out += kClear;
+    WriteTerminal(out);
+    mouseOn_ = false;
+    renderer_.Cleared();
+    renderer_.CursorReset(Cursor());
+  }
+
+  void WriteLine(std::string_view cp437) override {
+    // Code 0 is a blank on the PC; as a byte the terminal would swallow it.
+    std::string text(cp437);
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    std::string out = utf8_ ? Utf8FromCp437(text) : AsciiFromCp437(text);
+    out += "\r\n";
+    WriteTerminal(out);
+    renderer_.CursorLost();
+  }
+
+  bool PumpInput(int maxWaitMs) override {
+    HandleEvents();
+    const std::uint64_t start = NowMs();
+    std::vector<InputEvent> events;
+    for (;;) {
+      const std::uint64_t now = NowMs();
+      int timeout = -1;
+      if (maxWaitMs >= 0) {
+        const std::uint64_t end = start + static_cast<unsigned>(maxWaitMs);
+        timeout = end > now ? static_cast<int>(end - now) : 0;
+      }
+      if (const auto deadline = decoder_.Deadline()) {
+        const int untilDeadline = *deadline > now ? static_cast<int>(*deadline - now) : 0;
+        timeout = timeout < 0 ? untilDeadline : std::min(timeout, untilDeadline);
+      }
+
+      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {TerminalEventFd(), POLLIN, 0}};
+      const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
+      if (ready > 0 && fds[1].revents != 0) {
+        HandleEvents();
+        Present();
+      }
+      if (ready > 0 && fds[0].revents != 0) ReadInput(fds[0].revents, events);
+      if (const auto deadline = decoder_.Deadline(); deadline && NowMs() >= *deadline) {
+        decoder_.Expire(NowMs(), events);
+      }
+      if (!events.empty()) {
+        DeliverInput(events);
+        return true;
+      }
+      if (maxWaitMs >= 0 && NowMs() >= start + static_cast<unsigned>(maxWaitMs)) return false;
+    }
+  }
+
+  bool MouseAvailable() const override { return mouseAvailable_; }
+
+  void SetMouseTracking(bool on) override {
+    if (!mouseAvailable_ || on == mouseOn_) return;
+    mouseOn_ = on;
+    if (!handedOver_) WriteTerminal(on ? kMouseOn : kMouseOff);
+  }
+
+  std::uint64_t NowMs() override {
+    const auto elapsed = std::chrono::steady_clock::now() - start_;
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  }
+
+  // Waits on the event pipe alone, so that a resize is drawn during a long delay too.
+  void Sleep(unsigned ms) override {
+    Present();
+    const std::uint64_t end = NowMs() + ms;
+    for (std::uint64_t now = NowMs(); now < end; now = NowMs()) {
+      pollfd events{TerminalEventFd(), POLLIN, 0};
+      if (poll(&events, events.fd >= 0 ? 1 : 0, static_cast<int>(end - now)) > 0) Present();
+    }
+  }
+
+  void Bell() override { WriteTerminal("\a"); }
+
+  void HandOverConsole() override {
+    if (handedOver_) return;
+    Present();
+    std::string out;
+    const CursorState& cursor = Cursor();
+    if (cursor.row >= 1 && cursor.row <= ScreenRows && cursor.col >= 1 &&
+        cursor.col <= kScreenCols) {
+      renderer_.MoveTo(cursor.row - 1, cursor.col - 1, out);
+    }
+    WriteTerminal(out);
+    RestoreTerminal();
+    handedOver_ = true;
+  }
+
+  void TakeBackConsole() override {
+    if (!handedOver_) return;
+    handedOver_ = false;
+    TakeBack();
+  }
+
+  std::uint16_t Execute(const std::string& hostPath,
+                        const std::vector<std::string>& arguments) override {
+    return RunHostProgram(hostPath, arguments);
+  }
+
+  [[noreturn]] void Exit(int code) override {
+    PutBack();
+    std::exit(code);
+  }
+
+  std::optional<std::string> HostEnvironment(const std::string& name) const override {
+    return Environment(name.c_str());
+  }
+  const std::vector<std::string>& Arguments() const override { return arguments_; }
+  DosFileSystem& FileSystem() override { return fileSystem_; }
+
+ private:
+  void TakeBack() {
+    EnterRawMode();
+    if (mouseOn_) WriteTerminal(kMouseOn);
+    renderer_.ContentsUnknown(WholeScreenWrites());
+  }
+
+  // The start modes switch mouse reports off too.
+  void PutBack() { RestoreTerminal(); }
+
+  void HandleEvents() {
+    const TerminalEvents events = TakeTerminalEvents();
+    if (events.resized) {
+      if (const auto size = QueryTerminalSize()) renderer_.SetTerminalSize(size->rows, size->cols);
+      renderer_.Invalidate();
+    }
+    // After a stop the shell had the terminal: take it again and draw everything.
+    if (events.continued && !handedOver_) {
+      TakeBack();
+      renderer_.Invalidate();
+    }
+  }
+
+  void ReadInput(short revents, std::vector<InputEvent>& events) {
+    char buffer[4096];
+    const ssize_t got = (revents & POLLIN) ? read(STDIN_FILENO, buffer, sizeof buffer) : 0;
+    if (got > 0) {
+      decoder_.Feed({buffer, static_cast<std::size_t>(got)}, NowMs(), events);
+      return;
+    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    // The terminal is gone (hang-up or end of input): nobody is left to answer, and polling a
+    // closed terminal would spin.
+    PutBack();
+    std::exit(1);
+  }
+
+  int rows_;
+  bool monochrome_;
+  bool mouseAvailable_;
+  bool utf8_;
+  bool mouseOn_ = false;
+  bool handedOver_ = false;
+  std::vector<std::string> arguments_;
+  DosFileSystem fileSystem_;
+  Renderer renderer_;
+  KeyDecoder decoder_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace
+
+std::unique_ptr<Machine> MakeTerminalMachine(int argc, char** argv) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    Refuse("standard input and output must be a terminal");
+    return nullptr;
+  }
+  const auto term = Environment("TERM");
+  if (!term || term->empty()) {
+    Refuse("TERM is not set: the terminal's cursor cannot be addressed");
+    return nullptr;
+  }
+  if (*term == "dumb") {
+    Refuse("a dumb terminal cannot address the cursor");
+    return nullptr;
+  }
+  const auto size = QueryTerminalSize();
+  const int rows = size ? size->rows : 0;
+  const int cols = size ? size->cols : 0;
+  if (cols < kScreenCols || rows < 25) {
+    Refuse("needs a terminal of at least 80x25 (this one is " + std::to_string(cols) + "x" +
+           std::to_string(rows) + ")");
+    return nullptr;
+  }
+  if (!CaptureTerminal()) {
+    Refuse("cannot read the terminal's modes");
+    return nullptr;
+  }
+
+  TerminalFacts facts;
+  facts.rows = rows;
+  facts.cols = cols;
+  const auto noColour = Environment("NO_COLOR");
+  facts.monochrome = (noColour && !noColour->empty()) || !TerminalHasColours(*term);
+  const auto mouseSetting = Environment("QUORVANTEL_MOUSE");
+  facts.mouse = *term != "linux" && !(mouseSetting && *mouseSetting == "0");
+  facts.utf8 = LocaleIsUtf8();
+
+  std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+  DosFileSystem fileSystem =
+      DosFileSystem::FromHost(WorkingDirectory(), Environment("QUORVANTEL_DRIVES").value_or(""),
+                              DosDirectoryOf(argc > 0 ? argv[0] : ""));
+  return std::make_unique<TerminalMachine>(facts, std::move(arguments), std::move(fileSystem));
+}
