@@ -116,7 +116,7 @@ TEST_F(CommandComTest, AnythingElseIsAnErrorWithAMessage) {
     SCOPED_TRACE(c.tail);
     const auto result = Run(c.tail, temp.path() + "/" + c.directory, c.unprivileged);
     EXPECT_NE(result.status, 0);
-    EXPECT_NE(result.errors.find("COMMAND.COM: "), std::string::npos) << result.errors;
+    EXPECT_NE(result.output.find("COMMAND.COM: "), std::string::npos) << result.output;
     EXPECT_FALSE(HostFileExists(temp.path() + "/" + c.directory + "/FDATA.BAT"));
   }
 }
@@ -127,7 +127,7 @@ TEST_F(CommandComTest, RunsAProgramByTheRunChildRules) {
             "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
   MakeExecutable(temp.path() + "/BIN/RECORD.SH");
   const auto result = Run("/C D:\\BIN\\RECORD.SH one D:\\work\\readme.txt");
-  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(ReadHostFile(temp.path() + "/BIN/RECORD.SH.args"),
             "one\n" + temp.path() + "/WORK/README.TXT\n");
 }

@@ -56,12 +56,12 @@ inline std::string AsUnprivileged(const std::function<std::string()>& work) {
 }
 
 struct ProgramResult {
-  int status = -1;  // the exit status, or -1 when the program did not exit
-  std::string errors;
+  int status = -1;     // the exit status, or -1 when the program did not exit
+  std::string output;  // standard output and standard error
 };
 
-// Runs a host program in a directory with some environment variables set, reading its
-// standard error.
+// Runs a host program in a directory with some environment variables set, reading what it
+// writes.
 inline ProgramResult RunInDirectory(const std::string& directory, const std::string& program,
                                     const std::vector<std::string>& arguments,
                                     const std::map<std::string, std::string>& environment = {},
@@ -71,24 +71,25 @@ inline ProgramResult RunInDirectory(const std::string& directory, const std::str
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  int errors[2];
+  int output[2];
   ProgramResult result;
-  if (pipe(errors) != 0) return result;
+  if (pipe(output) != 0) return result;
   const pid_t child = fork();
   if (child == 0) {
-    close(errors[0]);
-    dup2(errors[1], 2);
+    close(output[0]);
+    dup2(output[1], 1);
+    dup2(output[1], 2);
     if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
     if (chdir(directory.c_str()) != 0) _exit(126);
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     execv(program.c_str(), argv.data());
     _exit(127);
   }
-  close(errors[1]);
+  close(output[1]);
   char buffer[4096];
   ssize_t got;
-  while ((got = read(errors[0], buffer, sizeof buffer)) > 0) result.errors.append(buffer, got);
-  close(errors[0]);
+  while ((got = read(output[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, got);
+  close(output[0]);
   int status = 0;
   waitpid(child, &status, 0);
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
