@@ -132,4 +132,12 @@ TEST_F(CommandComTest, RunsAProgramByTheRunChildRules) {
             "one\n" + temp.path() + "/WORK/README.TXT\n");
 }
 
+TEST_F(CommandComTest, AFifoWithoutReaderFailsAtOnce) {
+  ASSERT_EQ(mkfifo((temp.path() + "/FDATA.BAT").c_str(), 0644), 0);
+  const auto result = Run("/C echo SET NAME=X > FDATA.BAT");
+  EXPECT_NE(result.status, 0);
+  EXPECT_NE(result.output.find("COMMAND.COM: cannot write FDATA.BAT"), std::string::npos)
+      << result.output;
+}
+
 }  // namespace

@@ -86,4 +86,17 @@ TEST_F(ViewersTest, AMissingToolIsNamedWithItsPackage) {
   }
 }
 
+TEST_F(ViewersTest, AnArchiveNameIsNoPatternForAnotherArchive) {
+  if (RunInDirectory(temp.path(), "/bin/sh", {"-c", "command -v unzip"}).status != 0) {
+    GTEST_SKIP() << "unzip is not installed";
+  }
+  // The smallest archive: an end of central directory record and nothing else.
+  const std::string empty = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  temp.File("a.zip", empty);
+  const std::string file = temp.File("[a].zip", empty);
+  const auto result = View("PKUNZIP.EXE", file, {{"PAGER", "cat"}});
+  EXPECT_NE(result.output.find("Archive:  " + file + "\n"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find("a.zip\n"), std::string::npos) << result.output;
+}
+
 }  // namespace
