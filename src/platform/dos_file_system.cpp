@@ -183,7 +183,6 @@ DosFileSystem DosFileSystem::FromHost(const std::string& workingDirectory,
   // given and with their links resolved, since the working directory comes resolved.
   int best = -1;
   std::size_t bestLength = 0;
-  std::string bestRoot;
   for (int drive = 0; drive < 26; ++drive) {
     if (!fs.roots_[drive]) continue;
     std::vector<std::string> forms = {*fs.roots_[drive]};
@@ -199,7 +198,6 @@ DosFileSystem DosFileSystem::FromHost(const std::string& workingDirectory,
       if (inside && (best < 0 || root.size() > bestLength)) {
         best = drive;
         bestLength = root.size();
-        bestRoot = root;
       }
     }
   }
