@@ -173,7 +173,11 @@ void EndProgram(int code) {
 }
 
 void CallInterrupt(std::uint8_t number, RegisterSet& regs) {
-  if (number == 0x33 && MouseDriverInstalled()) MouseDriverInterrupt(regs);
+  if (number != 0x33 || !MouseDriverInstalled()) return;
+  // On the PC the driver heard the mouse at interrupt time, also during a delay: take in what
+  // arrived before answering what the mouse is doing now, or a released button reads as held.
+  if (regs.ax == 0x0003 || regs.ax == 0x0005) TheMachine().PumpInput(0);
+  MouseDriverInterrupt(regs);
 }
 
 std::uint16_t InterruptVectorOffset(std::uint8_t number) {

@@ -113,6 +113,14 @@ void DeliverMouseReport(const MouseReport& report) {
   ClampPointer();
 }
 
+namespace {
+
+int NearestCell(int pixels) {
+  return pixels < 0 ? 0 : (pixels + kCellPixels / 2) / kCellPixels * kCellPixels;
+}
+
+}  // namespace
+
 void MouseDriverInterrupt(RegisterSet& regs) {
   switch (regs.ax) {
     case 0x0000:  // reset and status
@@ -133,8 +141,9 @@ void MouseDriverInterrupt(RegisterSet& regs) {
       regs.dx = static_cast<std::uint16_t>(driver.y);
       return;
     case 0x0004:  // place the pointer; the registers are signed words
-      driver.x = static_cast<std::int16_t>(regs.cx);
-      driver.y = static_cast<std::int16_t>(regs.dx);
+      // Placed on the nearest cell, so that the dead zone around it is as wide on every side.
+      driver.x = NearestCell(static_cast<std::int16_t>(regs.cx));
+      driver.y = NearestCell(static_cast<std::int16_t>(regs.dx));
       ClampPointer();
       return;
     case 0x0005: {  // press count of one button since its last query

@@ -82,47 +82,56 @@ TEST_F(KeyInputTest, PassesOverKeysAndTheMouse) {
   const std::vector<Case> cases = {
       {"a key", [](TestMachine& m) { m.PressKey('x'); }, 1, {'x'}, 0},
       {"three rows down", [](TestMachine& m) { m.MouseMoveBy(0, 3); }, 1, {MouseDown}, 0},
-      {"two rows down stay in the dead zone",
+      {"two rows down", [](TestMachine& m) { m.MouseMoveBy(0, 2); }, 1, {MouseDown}, 0},
+      {"one row down stays in the dead zone",
        [](TestMachine& m) {
-         m.MouseMoveBy(0, 2);
+         m.MouseMoveBy(0, 1);
          m.PressKey('k');
        },
        1,
        {'k'},
        0},
-      {"one row up", [](TestMachine& m) { m.MouseMoveBy(0, -1); }, 1, {MouseUp}, 0},
+      {"two rows up", [](TestMachine& m) { m.MouseMoveBy(0, -2); }, 1, {MouseUp}, 0},
+      {"one row up stays in the dead zone",
+       [](TestMachine& m) {
+         m.MouseMoveBy(0, -1);
+         m.PressKey('k');
+       },
+       1,
+       {'k'},
+       0},
       {"up and right: up, and the sideways move is lost",
        [](TestMachine& m) {
-         m.MouseMoveBy(5, -1);
+         m.MouseMoveBy(5, -2);
          m.Wait(1);
          m.PressKey('k');
        },
        1,
        {MouseUp, 'k'},
        1},
-      {"right beyond threshold 1", [](TestMachine& m) { m.MouseMoveBy(3, 0); }, 1, {MouseRight}, 0},
+      {"right beyond threshold 1", [](TestMachine& m) { m.MouseMoveBy(2, 0); }, 1, {MouseRight}, 0},
       {"right within threshold 1",
        [](TestMachine& m) {
-         m.MouseMoveBy(2, 0);
+         m.MouseMoveBy(1, 0);
          m.PressKey('k');
        },
        1,
        {'k'},
        0},
-      {"left beyond threshold 1", [](TestMachine& m) { m.MouseMoveBy(-1, 0); }, 1, {MouseLeft}, 0},
-      {"right beyond threshold 3", [](TestMachine& m) { m.MouseMoveBy(5, 0); }, 3, {MouseRight}, 0},
+      {"left beyond threshold 1", [](TestMachine& m) { m.MouseMoveBy(-2, 0); }, 1, {MouseLeft}, 0},
+      {"right beyond threshold 3", [](TestMachine& m) { m.MouseMoveBy(4, 0); }, 3, {MouseRight}, 0},
       {"right within threshold 3",
        [](TestMachine& m) {
-         m.MouseMoveBy(4, 0);
+         m.MouseMoveBy(3, 0);
          m.PressKey('k');
        },
        3,
        {'k'},
        0},
-      {"left beyond threshold 3", [](TestMachine& m) { m.MouseMoveBy(-3, 0); }, 3, {MouseLeft}, 0},
+      {"left beyond threshold 3", [](TestMachine& m) { m.MouseMoveBy(-4, 0); }, 3, {MouseLeft}, 0},
       {"left within threshold 3",
        [](TestMachine& m) {
-         m.MouseMoveBy(-2, 0);
+         m.MouseMoveBy(-3, 0);
          m.PressKey('k');
        },
        3,
@@ -200,8 +209,9 @@ TEST_F(KeyInputTest, IdleHookOncePerPass) {
     machine_->Wait(95);
     machine_->PressKey('x');
     EXPECT_EQ(ReadKeyCode(), 'x');
-    // Every pass without a key asks the machine for input once.
-    EXPECT_EQ(idleCalls, machine_->pumps);
+    // Every pass asks the machine for input once for the keyboard, and once more for the
+    // mouse driver, which takes in what arrived before it answers.
+    EXPECT_EQ(machine_->pumps, idleCalls * (mouse ? 2 : 1));
     EXPECT_GE(machine_->NowMs(), 95u);
   }
 }
@@ -384,6 +394,23 @@ TEST_F(KeyInputTest, TerminalBytesToKeyCodes) {
     machine_->TypeBytes(c.bytes);
     EXPECT_EQ(Codes(Read(c.expected.size())), Codes(c.expected));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The release comes while the reader pauses after the press: it must be seen, or the button
+// reads as held for ever and every later call reports another click.
+TEST(KeyInputClick, AButtonReleasedDuringThePauseClicksOnce) {
+  TestMachine machine;
+  StartTestPlatform(machine);
+  InitKeyInput();
+  machine.MouseButtonDown(0);
+  machine.MouseButtonUp(0);
+  machine.PressKey('k');
+  EXPECT_EQ(ReadKeyCode(), MouseLeftButton);
+  EXPECT_EQ(ReadKeyCode(), 'k');
 }
 
 }  // namespace

@@ -85,21 +85,21 @@ TEST_F(MouseDriverTest, MotionMovesThePointerByTheChangeInCells) {
     const char* name;
     int rows;
     std::vector<Step> reports;
-    int x, y;  // after placing the pointer at (319, 103) and the reports
+    int x, y;  // after placing the pointer at (320, 104) and the reports
   };
   const std::vector<Case> cases = {
-      {"the first report only sets the base", 25, {{Kind::Motion, 70, 2}}, 319, 103},
-      {"one row down", 25, {{Kind::Motion, 70, 2}, {Kind::Motion, 70, 3}}, 319, 111},
+      {"the first report only sets the base", 25, {{Kind::Motion, 70, 2}}, 320, 104},
+      {"one row down", 25, {{Kind::Motion, 70, 2}, {Kind::Motion, 70, 3}}, 320, 112},
       {"deltas add up",
        25,
        {{Kind::Motion, 10, 10}, {Kind::Motion, 12, 9}, {Kind::Motion, 13, 6}},
-       343,
-       71},
+       344,
+       72},
       {"presses and releases carry the position too",
        25,
        {{Kind::Motion, 10, 10}, {Kind::Press, 11, 10}, {Kind::Release, 11, 12}},
-       327,
-       119},
+       328,
+       120},
       {"clamped at the top left", 25, {{Kind::Motion, 79, 24}, {Kind::Motion, 0, 0}}, 0, 0},
       {"clamped at the bottom right of 25 rows",
        25,
@@ -109,26 +109,26 @@ TEST_F(MouseDriverTest, MotionMovesThePointerByTheChangeInCells) {
       {"clamped at the bottom of 50 rows",
        50,
        {{Kind::Motion, 0, 0}, {Kind::Motion, 0, 49}},
-       319,
+       320,
        399},
       {"a clamped move is not made up for later",
        25,
        {{Kind::Motion, 40, 0}, {Kind::Motion, 40, 24}, {Kind::Motion, 40, 20}},
-       319,
+       320,
        167},
-      {"wheel up: three rows", 25, {{Kind::WheelUp, 5, 5}}, 319, 79},
-      {"wheel down: three rows", 25, {{Kind::WheelDown, 5, 5}}, 319, 127},
+      {"wheel up: three rows", 25, {{Kind::WheelUp, 5, 5}}, 320, 80},
+      {"wheel down: three rows", 25, {{Kind::WheelDown, 5, 5}}, 320, 128},
       {"wheel up at the top",
        25,
        {{Kind::Motion, 5, 20}, {Kind::Motion, 5, 10}, {Kind::WheelUp, 5, 10}},
-       319,
+       320,
        0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Start(RowsOption(c.rows));
     Call(0);
-    Call(4, 0, 319, 103);
+    Call(4, 0, 320, 104);
     for (const Step& step : c.reports) Report(step.kind, step.col, step.row);
     EXPECT_EQ(Position(), std::make_pair(c.x, c.y));
   }
@@ -178,8 +178,21 @@ TEST_F(MouseDriverTest, PressCountReportsStatusAndWherePressed) {
   const RegisterSet regs = Call(5, 0);
   EXPECT_EQ(regs.ax, 1);  // still down
   EXPECT_EQ(regs.bx, 1);
-  EXPECT_EQ(regs.cx, 335);
-  EXPECT_EQ(regs.dx, 103);
+  EXPECT_EQ(regs.cx, 336);
+  EXPECT_EQ(regs.dx, 104);
+}
+
+// The key reader places the pointer at (319, 103): it rests on the nearest cell, column 40 and
+// row 13, the middle of its dead zone.
+TEST_F(MouseDriverTest, PlacingPutsThePointerOnTheNearestCell) {
+  Start();
+  Call(0);
+  Call(4, 0, 319, 103);
+  EXPECT_EQ(Position(), std::make_pair(320, 104));
+  Call(4, 0, 3, 2);
+  EXPECT_EQ(Position(), std::make_pair(0, 0));
+  Call(4, 0, 0xFFF0, 0xFFF0);  // negative words
+  EXPECT_EQ(Position(), std::make_pair(0, 0));
 }
 
 TEST_F(MouseDriverTest, ResetClearsCountsButKeepsHeldButtons) {
