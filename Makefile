@@ -47,3 +47,29 @@ format:
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD)
+
+# Benchmarks, in a Release build of their own, never run by `make test`. As root the peers they
+# measure against (nnn, lf, vifm, mc, ranger) are installed first; otherwise those present are
+# measured. Figures: $(BENCHBUILD)/bench-results.txt and .json, micro-results.json.
+BENCHBUILD     ?= build-bench
+BENCH_PACKAGES := libbenchmark-dev nnn lf vifm mc ranger
+BENCHARGS      ?=
+
+.PHONY: bench bench-deps
+
+bench-deps:
+	@if [ "$$(id -u)" = 0 ]; then \
+	  $(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(BENCH_PACKAGES)"; \
+	else \
+	  $(MAKE) --no-print-directory deps; \
+	fi
+
+bench: bench-deps
+	cmake -S . -B $(BENCHBUILD) -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=OFF
+	cmake --build $(BENCHBUILD) -j $(JOBS)
+	@if [ -x $(BENCHBUILD)/bench/micro_bench ]; then \
+	  ./$(BENCHBUILD)/bench/micro_bench --benchmark_out=$(BENCHBUILD)/micro-results.json \
+	    --benchmark_out_format=json; \
+	fi
+	./$(BENCHBUILD)/bench/terminal_bench --json $(BENCHBUILD)/bench-results.json \
+	  --table $(BENCHBUILD)/bench-results.txt $(BENCHARGS)

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+namespace bench {
+
+// Names of a generated directory: one entry in twenty a directory "dr00001", then the files,
+// nine in ten of them "fl00001.txt" (a DOS name as it stands), the tenth a long name with blanks
+// ("long file name 00010.markdown") that needs an alias. Every name sorts the same way in every
+// tool: directories first, all in lower case and zero-padded.
+std::string GeneratedName(int index, int entries);
+bool GeneratedIsDirectory(int index, int entries);
+
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it when the object goes.
+class ScratchTree {
+ public:
+  ScratchTree();
+  ~ScratchTree();
+  ScratchTree(const ScratchTree&) = delete;
+  ScratchTree& operator=(const ScratchTree&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // A subdirectory `name` holding `entries` generated entries, with sizes of up to 5,000 bytes
+  // (sparse files); `longNames` off gives every file a DOS name as it stands.
+  std::string Populate(const std::string& name, int entries, bool longNames = true) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace bench
