@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -285,12 +286,12 @@ TEST_F(DosFileSystemTest, ThirtyThousandEntriesList) {
   for (int i = 0; i < 20000; ++i) {
     char name[40];
     std::snprintf(name, sizeof name, "/file name number %05d.txt", i);
-    std::ofstream(dir + name).put('x');
+    close(open((dir + name).c_str(), O_WRONLY | O_CREAT, 0644));
   }
   for (int i = 0; i < 10000; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "/F%05d.TXT", i);
-    std::ofstream(dir + name).put('x');
+    close(open((dir + name).c_str(), O_WRONLY | O_CREAT, 0644));
   }
   std::uint16_t error = 0;
   const auto results = fs.Search("C:\\BIG\\*.*", 0, error);
