@@ -260,6 +260,8 @@ TEST_F(DosFileSystemTest, PermissionsAsAUserSeesThem) {
   chmod(Host("P/ro.txt").c_str(), 0444);
   chmod(Host("P/rodir").c_str(), 0555);
   chmod(Host("P/locked").c_str(), 0);
+  temp.File("P/passonly/inner.txt", "i");
+  chmod(Host("P/passonly").c_str(), 0111);
   const std::string seen = AsUnprivileged([&] {
     std::string text;
     std::uint16_t error = 0;
@@ -275,10 +277,16 @@ TEST_F(DosFileSystemTest, PermissionsAsAUserSeesThem) {
     }
     text += "error " + std::to_string(error) + " | ";
     fs.Search("C:\\P\\LOCKED\\*.TXT", 0, error);
-    text += "error " + std::to_string(error);
+    text += "error " + std::to_string(error) + " | ";
+    // Through a directory that may be passed but not read, only the exact name leads on.
+    text += fs.HostPath("C:\\P\\PASSONLY\\inner.txt", error).value_or("none") + " ";
+    text += fs.HostPath("C:\\P\\PASSONLY\\INNER.TXT", error).value_or("none");
     return text;
   });
-  EXPECT_EQ(seen, ".:10 ..:10 locked:11 ro.txt:21 rodir:11 rw.txt:20 | . .. error 0 | error 18");
+  EXPECT_EQ(seen,
+            ".:10 ..:10 locked:11 passonly:11 ro.txt:21 rodir:11 rw.txt:20 | . .. error 0 | "
+            "error 18 | " +
+                Host("P/passonly/inner.txt") + " none");
 }
 
 TEST_F(DosFileSystemTest, ThirtyThousandEntriesList) {
