@@ -1,9 +1,14 @@
 #include "e2e/harness/quorvantel_session.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <system_error>
 
 namespace e2e {
@@ -45,10 +50,123 @@ void ScratchDirectory::AddFile(std::string_view name, std::string_view content) 
   if (!file) ADD_FAILURE() << "cannot write " << name << " in " << path_;
 }
 
+void ScratchDirectory::AddProgram(std::string_view name, std::string_view content) {
+  AddFile(name, content);
+  std::error_code error;
+  std::filesystem::permissions(std::filesystem::path(path_) / name,
+                               std::filesystem::perms::owner_exec |
+                                   std::filesystem::perms::group_exec |
+                                   std::filesystem::perms::others_exec,
+                               std::filesystem::perm_options::add, error);
+  if (error) ADD_FAILURE() << "cannot make " << name << " executable: " << error.message();
+}
+
+void ScratchDirectory::AddLink(std::string_view name, const std::string& target) {
+  std::error_code error;
+  std::filesystem::create_symlink(target, std::filesystem::path(path_) / name, error);
+  if (error) ADD_FAILURE() << "cannot link " << name << " to " << target << ": " << error.message();
+}
+
+void ScratchDirectory::SetStamp(std::string_view name, int year, int month, int day, int hour,
+                                int minute) {
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_isdst = -1;
+  const timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+  const std::string host = (std::filesystem::path(path_) / name).string();
+  if (utimensat(AT_FDCWD, host.c_str(), times, 0) != 0) {
+    ADD_FAILURE() << "cannot set the time of " << name;
+  }
+}
+
+std::optional<std::string> ScratchDirectory::Contents(std::string_view name) const {
+  std::ifstream file(std::filesystem::path(path_) / name, std::ios::binary);
+  if (!file) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 void ScratchDirectory::AddDirectory(std::string_view name) {
   std::error_code error;
   std::filesystem::create_directory(std::filesystem::path(path_) / name, error);
   if (error) ADD_FAILURE() << "cannot make " << name << " in " << path_ << ": " << error.message();
+}
+
+namespace xterm {
+
+namespace {
+
+std::string MouseReport(int code, int col, int row, char end) {
+  return "\x1b[<" + std::to_string(code) + ";" + std::to_string(col) + ";" + std::to_string(row) +
+         end;
+}
+
+}  // namespace
+
+std::string MouseMotion(int col, int row) {
+  // 32 marks motion, 3 that no button is down.
+  return MouseReport(35, col, row, 'M');
+}
+
+std::string MousePress(int button, int col, int row) {
+  return MouseReport(button, col, row, 'M');
+}
+
+std::string MouseRelease(int button, int col, int row) {
+  return MouseReport(button, col, row, 'm');
+}
+
+}  // namespace xterm
+
+testing::AssertionResult ColoursIn(const TerminalSession& session, int fromCol, int toCol, int row,
+                                   int foreground, int background) {
+  for (int col = fromCol; col <= toCol; ++col) {
+    CellInfo cell = session.Cell(col, row);
+    if (cell.foreground != foreground || cell.background != background) {
+      return testing::AssertionFailure()
+             << "column " << col << ", row " << row << " (\"" << cell.text << "\") has "
+             << cell.foreground << " on " << cell.background << ", not " << foreground << " on "
+             << background << "\n"
+             << session.ScreenDump();
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+std::ostream& operator<<(std::ostream& out, const Bar& bar) {
+  return out << "the bar at column " << bar.col << ", row " << bar.row << " reading \"" << bar.text
+             << "\"";
+}
+
+std::optional<Bar> FindBar(const TerminalSession& session) {
+  std::optional<Bar> found;
+  int nextCol = 0;  // where the run found so far would go on
+  for (int row = 1; row <= session.Rows(); ++row) {
+    for (int col = 1; col <= session.Columns(); ++col) {
+      CellInfo cell = session.Cell(col, row);
+      if (cell.foreground != palette::kBlack || cell.background != palette::kCyan) continue;
+      if (found && !(found->row == row && nextCol == col)) return std::nullopt;
+      if (!found) found = Bar{col, row, ""};
+      found->text += cell.text;
+      nextCol = col + 1;
+    }
+  }
+  return found;
+}
+
+testing::AssertionResult WaitForBar(TerminalSession& session, const Bar& bar) {
+  std::ostringstream what;
+  what << bar;
+  return session.WaitFor([&] { return FindBar(session) == bar; }, what.str());
+}
+
+Bar ShortViewBar(int col, int row, std::string_view name) {
+  std::string text = " " + std::string(name);
+  text.resize(14, ' ');
+  return Bar{col, row, text};
 }
 
 SessionOptions QuorvantelOptions(const std::string& workingDirectory, RunOptions run) {
@@ -85,8 +203,29 @@ bool ListWindowShown(const TerminalSession& session) {
          session.Text(7, 6, 16) == "Matching files: ";
 }
 
+bool ListingShown(const TerminalSession& session, std::string_view pathTitle, int files) {
+  const std::string count = std::to_string(files);
+  const int width = static_cast<int>(pathTitle.size());
+  return ListWindowShown(session) &&
+         session.Text(7, 5, width + 1) == std::string(pathTitle) + " " &&
+         session.Text(23, 6, static_cast<int>(count.size()) + 1) == count + " ";
+}
+
+bool KeyPromptShown(const TerminalSession& session) {
+  return session.RowText(25) == " Press a key to continue " + std::string(55, ' ');
+}
+
 testing::AssertionResult WaitForTitle(TerminalSession& session) {
   return session.WaitFor([&] { return TitleShown(session); }, "the title screen");
+}
+
+testing::AssertionResult WaitForListing(TerminalSession& session, std::string_view pathTitle,
+                                        int files) {
+  std::ostringstream what;
+  what << "the list of " << pathTitle << " with " << files << " matching files";
+  auto shown = session.WaitFor([&] { return ListingShown(session, pathTitle, files); }, what.str());
+  if (!shown) return shown;
+  return session.WaitForQuiet();
 }
 
 testing::AssertionResult QuitToFarewell(TerminalSession& session) {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,14 @@ class ScratchDirectory {
   const std::string& Path() const { return path_; }
   // `name` is relative to the directory; parents must exist.
   void AddFile(std::string_view name, std::string_view content = "");
+  // A file the user may run, such as a script that starts with #!.
+  void AddProgram(std::string_view name, std::string_view content);
   void AddDirectory(std::string_view name);
+  void AddLink(std::string_view name, const std::string& target);
+  // Sets the modification time of `name` to a local time, as the program shows it.
+  void SetStamp(std::string_view name, int year, int month, int day, int hour, int minute);
+  // The contents of `name`, or nothing when there is no such file.
+  std::optional<std::string> Contents(std::string_view name) const;
 
  private:
   std::string path_;
@@ -40,6 +48,58 @@ struct RunOptions {
   int rows = 25;
 };
 
+// xterm palette indices of the PC colours the program uses.
+namespace palette {
+inline constexpr int kBlack = 0;
+inline constexpr int kBlue = 4;
+inline constexpr int kCyan = 6;
+inline constexpr int kLightGrey = 7;
+inline constexpr int kYellow = 11;
+inline constexpr int kBrightWhite = 15;
+}  // namespace palette
+
+// What xterm sends for the keys the program knows, in its normal cursor mode.
+namespace xterm {
+inline constexpr std::string_view kUp = "\x1b[A";
+inline constexpr std::string_view kDown = "\x1b[B";
+inline constexpr std::string_view kRight = "\x1b[C";
+inline constexpr std::string_view kLeft = "\x1b[D";
+inline constexpr std::string_view kHome = "\x1b[H";
+inline constexpr std::string_view kEnd = "\x1b[F";
+inline constexpr std::string_view kCtrlHome = "\x1b[1;5H";
+inline constexpr std::string_view kCtrlEnd = "\x1b[1;5F";
+inline constexpr std::string_view kPgUp = "\x1b[5~";
+inline constexpr std::string_view kPgDn = "\x1b[6~";
+inline constexpr std::string_view kAltD =
+    "\x1b"
+    "d";
+inline constexpr std::string_view kEnter = "\r";
+inline constexpr std::string_view kEscape = "\x1b";
+
+// SGR mouse reports (?1006h) at a terminal cell counted from 1; buttons 0 left, 2 right.
+std::string MouseMotion(int col, int row);
+std::string MousePress(int button, int col, int row);
+std::string MouseRelease(int button, int col, int row);
+}  // namespace xterm
+
+// Every cell of columns fromCol..toCol on `row` has these palette colours.
+testing::AssertionResult ColoursIn(const TerminalSession& session, int fromCol, int toCol, int row,
+                                   int foreground, int background);
+
+// The bar: the one run of cells in BarFore on BarBack (black on cyan) on the screen.
+struct Bar {
+  int col = 0;
+  int row = 0;
+  std::string text;
+  bool operator==(const Bar&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Bar& bar);
+// Nothing when no cell, or cells on more than one run, show the bar's colours.
+std::optional<Bar> FindBar(const TerminalSession& session);
+testing::AssertionResult WaitForBar(TerminalSession& session, const Bar& bar);
+// The bar on an entry of the shell's short view: the entry's name in a slot of 14 columns.
+Bar ShortViewBar(int col, int row, std::string_view name);
+
 SessionOptions QuorvantelOptions(const std::string& workingDirectory, RunOptions run = {});
 
 // The typed title stands whole. The version after it reaches the terminal only with the next
@@ -49,8 +109,15 @@ bool TitleShown(const TerminalSession& session);
 bool FarewellShown(const TerminalSession& session);
 // The shell's list window: frame columns 5 to 76, rows 3 to 23, the help area above row 7.
 bool ListWindowShown(const TerminalSession& session);
+// The shell's list window listing `pathTitle` (its directory and mask) with `files` matching.
+bool ListingShown(const TerminalSession& session, std::string_view pathTitle, int files);
+// " Press a key to continue " on row 25 after a child program.
+bool KeyPromptShown(const TerminalSession& session);
 
 testing::AssertionResult WaitForTitle(TerminalSession& session);
+// Waits for the listing, then until the program has drawn all of it and waits for a key.
+testing::AssertionResult WaitForListing(TerminalSession& session, std::string_view pathTitle,
+                                        int files);
 // Ends the run the way a user does: Escape at the list, if the list is shown, then waits for the
 // farewell and the end of the program.
 testing::AssertionResult QuitToFarewell(TerminalSession& session);
