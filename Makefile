@@ -3,12 +3,13 @@ BUILD    ?= build
 SANBUILD ?= build-sanitize
 JOBS     ?= $(shell nproc)
 ARGS     ?=
+export ARGS
 PREFIX   ?= /usr/local
 
 # Debian packages the build and the tests need.
 PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
 
-.PHONY: run build test sanitize deps clean format
+.PHONY: run build test sanitize deps clean format install deb
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -29,9 +30,10 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# set -f keeps the shell from expanding a mask such as *.TXT before the program sees it.
+# set -f keeps the shell from expanding a mask such as *.TXT before the program sees it, and
+# ARGS comes from the environment so that a word such as #N is not read as a comment.
 run: build
-	@set -f; ./$(BUILD)/quorvantel $(ARGS)
+	@set -f; ./$(BUILD)/quorvantel $$ARGS
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -41,6 +43,17 @@ sanitize: deps
 	cmake --build $(SANBUILD) -j $(JOBS)
 	cd $(SANBUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# The program finds its Z: drive from where it stands, so the prefix may change at install time.
+# DESTDIR stages the files under another root: make install DESTDIR=/tmp/stage PREFIX=/usr
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+# $(BUILD)/quorvantel_VERSION_ARCH.deb, installed to /usr; dpkg-shlibdeps and file compute its
+# dependencies.
+deb: PACKAGES += dpkg-dev file
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 format:
 	find src tests dos bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -1,0 +1,62 @@
+#include "shell/usage.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kHelp = R"(Usage: quorvantel [MASK] [VIEWER] [#X] [#N] [#S] [#F]
+       quorvantel --help | --version
+
+A full-screen file chooser and launcher for the terminal, in the manner of a
+DOS program. Enter on a file picks it: a program or batch file (.EXE, .COM,
+.BAT) runs itself, any other file opens in the viewer for its extension.
+Escape ends.
+
+Quote the words: the shell would expand * and take # for a comment.
+  MASK       a word beginning with *: the DOS mask of the files listed (*.*)
+  VIEWER     any other word: the viewer for every file that is not a program,
+             a file name in the directory of COMSPEC (Z:\ by default)
+  #X         end after the first program or viewer has run
+  #N         show the list again without "Press a key to continue"
+  #S         write FDATA.BAT (SET NAME=, SET FULLNAME=) at each pick
+  #F         write FDATA.BAT for the picked file and end, running nothing
+  --help     show this text and end
+  --version  show the version and end
+
+Keys: the arrows, Home, End, Ctrl-Home, Ctrl-End, PgUp and PgDn move the bar;
+Enter picks a file or enters a directory; Space switches the detailed view;
+P lists the parent directory; D asks for a drive, directory and mask; Escape
+ends. The mouse moves the bar; its left button picks, its right button ends.
+
+Environment: COMSPEC, QUORVANTEL_DRIVES, QUORVANTEL_MOUSE, QUORVANTEL_HEAP,
+NO_COLOR. Exit status: 1 after the farewell or a refused terminal, 0 after
+--help and --version. More in quorvantel(1).
+)";
+
+}  // namespace
+
+std::optional<std::string> UsageAnswer(std::span<const char* const> words) {
+  for (const char* word : words) {
+    if (word == nullptr) continue;
+    const std::string_view text(word);
+    if (text == "--help") return std::string(kHelp);
+    if (text == "--version") return std::string("quorvantel ") + QV_VERSION + "\n";
+  }
+  return std::nullopt;
+}
+
+std::optional<int> AnswerUsageRequest(int argc, char** argv) {
+  if (argc < 2) return std::nullopt;
+  const auto answer = UsageAnswer(std::span<const char* const>(argv + 1, argc - 1));
+  if (!answer) return std::nullopt;
+  // A full disk or a closed pipe must not pass for an answer given.
+  const bool written = std::fwrite(answer->data(), 1, answer->size(), stdout) == answer->size();
+  if (std::fflush(stdout) != 0 || !written) {
+    std::fprintf(stderr, "quorvantel: cannot write to standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}

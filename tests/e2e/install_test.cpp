@@ -1,0 +1,253 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/harness/quorvantel_session.h"
+#include "e2e/harness/terminal_session.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPrefix = "/usr/local";
+constexpr const char* kVersionLine = "quorvantel " QV_VERSION "\n";
+const std::vector<std::string> kViewers = {"LIST.COM",    "Q.EXE",     "VPIC.EXE",   "QUICKFLI.EXE",
+                                           "GWBASIC.EXE", "PMLIB.EXE", "PKUNZIP.EXE"};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+struct Finished {
+  std::optional<ExitStatus> status;  // none: killed after the deadline
+  std::string out;
+  std::string err;
+};
+
+// Runs a program to its end without a terminal: standard input from /dev/null, standard output
+// into `stdoutPath` (a scratch file unless given), standard error into a scratch file.
+Finished RunToEnd(const std::vector<std::string>& argv, const std::string& scratch,
+                  const std::map<std::string, std::string>& environment = {},
+                  const std::string& stdoutPath = "") {
+  const std::string outPath = stdoutPath.empty() ? scratch + "/stdout" : stdoutPath;
+  const std::string errPath = scratch + "/stderr";
+  std::vector<char*> pointers;
+  for (const std::string& word : argv) pointers.push_back(const_cast<char*>(word.c_str()));
+  pointers.push_back(nullptr);
+
+  Finished finished;
+  const pid_t pid = fork();
+  if (pid < 0) return finished;
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0) _exit(127);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+    execv(pointers[0], pointers.data());
+    _exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout * 4;
+  int raw = 0;
+  while (waitpid(pid, &raw, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &raw, 0);
+      return finished;
+    }
+    std::this_thread::sleep_for(milliseconds{10});
+  }
+  finished.status =
+      WIFSIGNALED(raw) ? ExitStatus::KilledBy(WTERMSIG(raw)) : ExitStatus::Exited(WEXITSTATUS(raw));
+  if (stdoutPath.empty()) finished.out = ReadFile(outPath);
+  finished.err = ReadFile(errPath);
+  return finished;
+}
+
+bool Executable(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error) && access(path.c_str(), X_OK) == 0;
+}
+
+// Installs the build tree under kPrefix, staged in a scratch directory as a packager does.
+class InstallTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const Finished install =
+        RunToEnd({QV_CMAKE_COMMAND, "--install", QV_BUILD_DIR, "--prefix", kPrefix}, work_.Path(),
+                 {{"DESTDIR", stage_.Path()}});
+    ASSERT_EQ(install.status, ExitStatus::Exited(0)) << install.out << install.err;
+  }
+
+  fs::path Installed(const std::string& relative) const {
+    return fs::path(stage_.Path()) / fs::path(kPrefix).relative_path() / relative;
+  }
+
+  // The installed program in a terminal, in the directory of files the test fills. That
+  // directory is drive D:, so that its DOS path holds no alias that other files in $TMPDIR
+  // could change while the program runs.
+  std::unique_ptr<TerminalSession> RunInstalled(std::vector<std::string> arguments,
+                                                std::map<std::string, std::string> environment) {
+    environment.try_emplace("QUORVANTEL_DRIVES", "D:" + files_.Path());
+    SessionOptions options;
+    options.program = Installed("bin/quorvantel").string();
+    options.arguments = std::move(arguments);
+    options.setEnvironment = std::move(environment);
+    options.unsetEnvironment = {"COMSPEC"};
+    options.workingDirectory = files_.Path();
+    return std::make_unique<TerminalSession>(std::move(options));
+  }
+
+  // D:\ is a root, so its list has no "..": the bar stands on the test's one file.
+  static testing::AssertionResult PickTheFile(TerminalSession& session) {
+    auto shown = session.WaitFor([&] { return ListWindowShown(session); }, "the list window");
+    if (!shown) return shown;
+    auto quiet = session.WaitForQuiet();
+    if (!quiet) return quiet;
+    session.Send("\r");
+    return testing::AssertionSuccess();
+  }
+
+  ScratchDirectory stage_;
+  ScratchDirectory files_;
+  ScratchDirectory work_;
+};
+
+TEST_F(InstallTest, PutsTheProgramItsDriveAndTheManPageUnderThePrefix) {
+  EXPECT_TRUE(Executable(Installed("bin/quorvantel")));
+  EXPECT_TRUE(Executable(Installed("share/quorvantel/dos/COMMAND.COM")));
+  for (const std::string& viewer : kViewers) {
+    EXPECT_TRUE(Executable(Installed("share/quorvantel/dos/" + viewer))) << viewer;
+  }
+  const std::string page = ReadFile(Installed("share/man/man1/quorvantel.1"));
+  EXPECT_NE(page.find(".TH QUORVANTEL 1"), std::string::npos);
+  EXPECT_NE(page.find("quorvantel " QV_VERSION), std::string::npos);
+  EXPECT_EQ(page.find('@'), std::string::npos) << "a placeholder is left in the man page";
+
+  const Finished version =
+      RunToEnd({Installed("bin/quorvantel").string(), "--version"}, work_.Path());
+  EXPECT_EQ(version.status, ExitStatus::Exited(0));
+  EXPECT_EQ(version.out, kVersionLine);
+}
+
+TEST_F(InstallTest, InstalledProgramWritesFdataThroughItsOwnCommandCom) {
+  files_.AddFile("README.TXT", "hello\n");
+  auto session = RunInstalled({"#F"}, {});
+  ASSERT_TRUE(session->Start());
+  ASSERT_TRUE(PickTheFile(*session));
+  ASSERT_TRUE(session->WaitFor([&] { return FarewellShown(*session); }, "the farewell"));
+  EXPECT_EQ(session->WaitExit(), ExitStatus::Exited(1));
+
+  // The blank before each redirection is part of the line, as DOS's echo writes it.
+  EXPECT_EQ(ReadFile(fs::path(files_.Path()) / "FDATA.BAT"),
+            "SET NAME=README \r\nSET FULLNAME=README.TXT \r\n");
+}
+
+TEST_F(InstallTest, InstalledProgramOpensAFileInItsOwnViewer) {
+  files_.AddFile("README.TXT", "a line shown by the pager\n");
+  // LIST.COM hands the file to $PAGER; cat shows it on the screen and ends at once.
+  auto session = RunInstalled({"#X"}, {{"PAGER", "cat"}});
+  ASSERT_TRUE(session->Start());
+  ASSERT_TRUE(PickTheFile(*session));
+  ASSERT_TRUE(session->WaitFor([&] { return FarewellShown(*session); }, "the farewell"));
+  EXPECT_EQ(session->WaitExit(), ExitStatus::Exited(1));
+  EXPECT_NE(session->RawOutput().find("a line shown by the pager"), std::string::npos)
+      << Escaped(session->RawOutput());
+}
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string expectedStart;  // the whole answer, or (for the help) its first line
+};
+
+const std::vector<UsageCase> kUsageCases = {
+    {"--version", {"--version"}, kVersionLine},
+    {"--help", {"--help"}, "Usage: quorvantel [MASK] [VIEWER] [#X] [#N] [#S] [#F]\n"},
+    {"--version after a mask", {"*.TXT", "#X", "--version"}, kVersionLine},
+    {"the first of the two", {"--help", "--version"}, "Usage: quorvantel"},
+};
+
+TEST(UsageTest, AnswersOnStandardOutputWhenItIsNoTerminal) {
+  ScratchDirectory work;
+  for (const UsageCase& usage : kUsageCases) {
+    SCOPED_TRACE(usage.name);
+    std::vector<std::string> argv = {QV_BINARY};
+    argv.insert(argv.end(), usage.arguments.begin(), usage.arguments.end());
+    const Finished finished = RunToEnd(argv, work.Path());
+    EXPECT_EQ(finished.status, ExitStatus::Exited(0)) << finished.err;
+    EXPECT_EQ(finished.out.rfind(usage.expectedStart, 0), 0u) << finished.out;
+    EXPECT_EQ(finished.out.find('\x1b'), std::string::npos) << Escaped(finished.out);
+    EXPECT_EQ(finished.err, "");
+  }
+}
+
+TEST(UsageTest, AnswersInATerminalWithoutDrawing) {
+  struct Terminal {
+    const char* name;
+    int columns;
+    int rows;
+    std::vector<std::string> unset;
+  };
+  // The answer comes before any terminal check: a terminal the program refuses answers too.
+  const std::vector<Terminal> terminals = {
+      {"80x25", 80, 25, {}}, {"40x10", 40, 10, {}}, {"TERM unset", 80, 25, {"TERM"}}};
+  ScratchDirectory work;
+  for (const Terminal& terminal : terminals) {
+    for (const UsageCase& usage : kUsageCases) {
+      SCOPED_TRACE(std::string(terminal.name) + ", " + usage.name);
+      SessionOptions options;
+      options.program = QV_BINARY;
+      options.arguments = usage.arguments;
+      options.unsetEnvironment = terminal.unset;
+      options.workingDirectory = work.Path();
+      options.columns = terminal.columns;
+      options.rows = terminal.rows;
+      TerminalSession session(options);
+      ASSERT_TRUE(session.Start());
+      EXPECT_EQ(session.WaitExit(), ExitStatus::Exited(0));
+      const std::string& raw = session.RawOutput();
+      EXPECT_EQ(raw.find('\x1b'), std::string::npos) << Escaped(raw);
+      std::string expected = usage.expectedStart;
+      for (size_t at = expected.find('\n'); at != std::string::npos;
+           at = expected.find('\n', at + 2)) {
+        expected.replace(at, 1, "\r\n");
+      }
+      EXPECT_EQ(raw.rfind(expected, 0), 0u) << Escaped(raw);
+      EXPECT_EQ(session.TermiosNow(), session.TermiosAtStart());
+    }
+  }
+}
+
+TEST(UsageTest, AnAnswerThatCannotBeWrittenIsAFailure) {
+  ScratchDirectory work;
+  for (const char* word : {"--help", "--version"}) {
+    SCOPED_TRACE(word);
+    const Finished finished = RunToEnd({QV_BINARY, word}, work.Path(), {}, "/dev/full");
+    EXPECT_EQ(finished.status, ExitStatus::Exited(1));
+    EXPECT_EQ(finished.err.rfind("quorvantel: ", 0), 0u) << finished.err;
+  }
+}
+
+}  // namespace
+}  // namespace e2e

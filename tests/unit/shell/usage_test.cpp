@@ -1,0 +1,79 @@
+#include "shell/usage.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Answer { None, Help, Version };
+
+struct UsageCase {
+  std::vector<const char*> words;
+  Answer expected;
+};
+
+std::string Named(const std::vector<const char*>& words) {
+  std::string name;
+  for (const char* word : words) name += std::string(name.empty() ? "" : " ") + "'" + word + "'";
+  return name.empty() ? "no words" : name;
+}
+
+TEST(UsageAnswerTest, OnlyTheTwoWordsThemselvesAreAnswered) {
+  const std::vector<UsageCase> cases = {
+      {{}, Answer::None},
+      {{"*.TXT", "#X", "LIST.COM"}, Answer::None},
+      {{"--help"}, Answer::Help},
+      {{"--version"}, Answer::Version},
+      {{"*.TXT", "#N", "--version"}, Answer::Version},
+      {{"--version", "--help"}, Answer::Version},
+      {{"--help", "--version"}, Answer::Help},
+      // Every other word keeps its meaning: these are viewers, masks and options.
+      {{"-h"}, Answer::None},
+      {{"-v"}, Answer::None},
+      {{"--HELP"}, Answer::None},
+      {{"--help=all"}, Answer::None},
+      {{"--vers"}, Answer::None},
+      {{"help"}, Answer::None},
+      {{"#--help"}, Answer::None},
+      {{"*--version"}, Answer::None},
+      {{" --help"}, Answer::None},
+  };
+  for (const UsageCase& c : cases) {
+    SCOPED_TRACE(Named(c.words));
+    const auto answer = UsageAnswer(c.words);
+    switch (c.expected) {
+      case Answer::None:
+        EXPECT_FALSE(answer.has_value()) << *answer;
+        break;
+      case Answer::Help:
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->rfind("Usage: quorvantel ", 0), 0u) << *answer;
+        break;
+      case Answer::Version:
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->rfind("quorvantel ", 0), 0u) << *answer;
+        EXPECT_EQ(answer->find('\n'), answer->size() - 1) << *answer;
+        break;
+    }
+  }
+}
+
+TEST(UsageAnswerTest, HelpNamesEveryWordAndFitsTheScreen) {
+  const char* help[] = {"--help"};
+  const auto answer = UsageAnswer(help);
+  ASSERT_TRUE(answer.has_value());
+  for (const char* word :
+       {"MASK", "VIEWER", "#X", "#N", "#S", "#F", "--help", "--version", "COMSPEC",
+        "QUORVANTEL_DRIVES", "QUORVANTEL_MOUSE", "QUORVANTEL_HEAP", "NO_COLOR", "quorvantel(1)"}) {
+    EXPECT_NE(answer->find(word), std::string::npos) << word;
+  }
+  std::istringstream lines(*answer);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LT(line.size(), 80u) << line;
+  }
+}
+
+}  // namespace
