@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -71,6 +72,17 @@ class PickerFlowTest : public QuorvantelTest {
     for (const char* name : {"ALPHA", "BETA", "GAMMA"}) {
       directory_.SetStamp(name, 1993, 5, 1, 23, 59);
     }
+  }
+
+  // Escape, the farewell and exit code 1, from whatever the window looks like.
+  testing::AssertionResult EscapeToFarewell() {
+    session_->Send(xterm::kEscape);
+    auto shown = session_->WaitFor([&] { return FarewellShown(*session_); }, "the farewell");
+    if (!shown) return shown;
+    if (session_->WaitExit() != ExitStatus::Exited(1)) {
+      return testing::AssertionFailure() << "no exit code 1\n" << session_->ScreenDump();
+    }
+    return testing::AssertionSuccess();
   }
 
   testing::AssertionResult Press(std::string_view key, const Bar& bar) {
@@ -243,6 +255,141 @@ TEST_F(PickerFlowTest, EnterGoesIntoASubdirectoryAndDotDotComesBack) {
   ASSERT_TRUE(WaitForBar(*session_, ShortBar(1)));
   EXPECT_EQ(session_->Text(6, 14, 42), " FILE28.TXT    FILE29.TXT    FILE30.TXT   ");
   ASSERT_TRUE(QuitToFarewell(*session_));
+}
+
+struct TerminalKind {
+  const char* name;
+  RunOptions run;
+  bool mouse;
+};
+
+RunOptions Term(const char* term) {
+  return {.arguments = {"*.TXT"}, .setEnvironment = {{"TERM", term}}};
+}
+
+TEST_F(PickerFlowTest, OtherTerminalsDrawTheWholeWindow) {
+  const std::vector<TerminalKind> kinds = {
+      {"TERM=linux", Term("linux"), false},
+      {"TERM=screen", Term("screen"), true},
+      {"TERM=tmux-256color", Term("tmux-256color"), true},
+  };
+  for (const TerminalKind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    ASSERT_TRUE(RunToList(kind.run));
+    const TerminalSession& screen = *session_;
+    EXPECT_TRUE(ListingShown(screen, "D:\\*.TXT", 30)) << screen.ScreenDump();
+    EXPECT_EQ(screen.Text(5, 3, 3), "┌──");
+    EXPECT_EQ(screen.Text(7, 4, 2), "◄┘");
+    EXPECT_TRUE(ColoursIn(screen, 5, 76, 3, kLightGrey, kBlue));
+    EXPECT_TRUE(ColoursIn(screen, 7, 8, 4, kYellow, kBlue));
+    EXPECT_TRUE(ColoursIn(screen, 20, 47, 8, kYellow, kBlack));
+    EXPECT_TRUE(ColoursIn(screen, 48, 75, 8, kBrightWhite, kBlack));
+    EXPECT_EQ(FindBar(screen), ShortBar(1));
+    EXPECT_EQ(session_->RawOutput().find("\x1b[?1003h") != std::string::npos, kind.mouse);
+    EXPECT_EQ(screen.MouseTracking(), kind.mouse);
+    ASSERT_TRUE(Press(xterm::kDown, ShortBar(6)));
+    ASSERT_TRUE(QuitToFarewell(*session_));
+    EXPECT_TRUE(TerminalAsFound(screen));
+  }
+}
+
+TEST_F(PickerFlowTest, SevenBitLocaleDrawsFramesWithPlainCharacters) {
+  ASSERT_TRUE(Run({.arguments = {"*.TXT"}, .setEnvironment = {{"LANG", "C"}, {"LC_ALL", "C"}}}));
+  ASSERT_TRUE(session_->WaitFor([&] { return session_->Text(7, 6, 18) == "Matching files: 30"; },
+                                "the list window"));
+  ASSERT_TRUE(session_->WaitForQuiet());
+  const TerminalSession& screen = *session_;
+  EXPECT_EQ(screen.Text(5, 3, 4), "+---");
+  EXPECT_EQ(screen.CellText(76, 3), "+");
+  EXPECT_EQ(screen.CellText(5, 4), "|");
+  EXPECT_EQ(screen.CellText(76, 4), "|");
+  EXPECT_EQ(screen.Text(5, 7, 3), "+--");
+  EXPECT_EQ(screen.CellText(76, 7), "+");
+  EXPECT_EQ(screen.Text(5, 23, 3), "+--");
+  EXPECT_EQ(screen.CellText(76, 23), "+");
+  EXPECT_EQ(screen.Text(10, 4, 6), "Select");
+  EXPECT_EQ(screen.Text(7, 5, 8), "D:\\*.TXT");
+  EXPECT_TRUE(ColoursIn(screen, 5, 76, 3, kLightGrey, kBlue));
+  EXPECT_EQ(FindBar(screen), ShortBar(1));
+  for (unsigned char c : session_->RawOutput()) {
+    if (c >= 0x80) {
+      ADD_FAILURE() << "a byte " << static_cast<int>(c) << " above 7 bits was sent";
+      break;
+    }
+  }
+  ASSERT_TRUE(Press(xterm::kRight, ShortBar(2)));
+  ASSERT_TRUE(EscapeToFarewell());
+}
+
+// The rows of every absolute cursor move (CSI row ; col H) in `raw`.
+std::vector<int> RowsAddressed(std::string_view raw) {
+  std::vector<int> rows;
+  for (size_t at = raw.find("\x1b["); at != std::string_view::npos;
+       at = raw.find("\x1b[", at + 1)) {
+    size_t end = at + 2;
+    while (end < raw.size() &&
+           (std::isdigit(static_cast<unsigned char>(raw[end])) || raw[end] == ';')) {
+      ++end;
+    }
+    if (end >= raw.size() || raw[end] != 'H') continue;
+    std::string params(raw.substr(at + 2, end - at - 2));
+    rows.push_back(params.empty() || params[0] == ';' ? 1 : std::stoi(params));
+  }
+  return rows;
+}
+
+TEST_F(PickerFlowTest, LargerTerminalsUseTheirTopLeftEightyColumnsAndAtMostFiftyRows) {
+  struct Size {
+    int columns;
+    int rows;
+  };
+  for (const Size size : {Size{80, 60}, Size{100, 25}, Size{132, 50}}) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    ASSERT_TRUE(RunToList({.arguments = {"*.TXT"}, .columns = size.columns, .rows = size.rows}));
+    const TerminalSession& screen = *session_;
+    EXPECT_TRUE(ListingShown(screen, "D:\\*.TXT", 30)) << screen.ScreenDump();
+    EXPECT_EQ(FindBar(screen), ShortBar(1));
+    EXPECT_EQ(screen.Text(1, 25, 9), " ESC=exit");
+    for (int row = 1; row <= size.rows; ++row) {
+      const int from = row <= 25 ? 81 : 1;
+      ASSERT_EQ(screen.Text(from, row, size.columns - from + 1),
+                std::string(static_cast<size_t>(size.columns - from + 1), ' '))
+          << "row " << row << "\n"
+          << screen.ScreenDump();
+    }
+    // The view switch puts back the whole screen the run started on.
+    ASSERT_TRUE(Press(" ", DetailBar(1, 1)));
+    EXPECT_EQ(screen.Text(60, 10, 21), std::string(21, '.'));
+    for (int row : RowsAddressed(screen.RawOutput())) {
+      EXPECT_LE(row, 50) << "a cursor move to row " << row;
+    }
+    ASSERT_TRUE(EscapeToFarewell());
+    EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
+  }
+}
+
+TEST_F(PickerFlowTest, ResizeWhileTheListIsShownRepaintsIt) {
+  ASSERT_TRUE(RunToList({.arguments = {"*.TXT"}}));
+  ASSERT_TRUE(Press(xterm::kDown, ShortBar(6)));
+
+  session_->Resize(100, 30);
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\*.TXT", 30));
+  EXPECT_EQ(FindBar(*session_), ShortBar(6));
+  EXPECT_EQ(session_->Text(1, 2, 80), std::string(80, '.'));
+
+  // Too small to show it all: nothing breaks, and growing back shows every cell again.
+  session_->Resize(60, 20);
+  ASSERT_TRUE(session_->WaitForQuiet());
+  ASSERT_TRUE(session_->Running()) << session_->ScreenDump();
+  session_->Resize(80, 25);
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\*.TXT", 30));
+  EXPECT_EQ(FindBar(*session_), ShortBar(6));
+  EXPECT_EQ(session_->Text(68, 25, 12), " Version 1.0");
+  EXPECT_EQ(session_->Text(6, 14, 42), " FILE28.TXT    FILE29.TXT    FILE30.TXT   ");
+
+  ASSERT_TRUE(Press(xterm::kRight, ShortBar(7)));
+  ASSERT_TRUE(QuitToFarewell(*session_));
+  EXPECT_TRUE(TerminalAsFound(*session_));
 }
 
 }  // namespace
