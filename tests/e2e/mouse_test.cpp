@@ -104,5 +104,19 @@ TEST_F(MouseTest, NoTrackingWhenTheMouseIsTurnedOff) {
   EXPECT_TRUE(TerminalAsFound(*session_));
 }
 
+// Disabled while it fails: when the press and the release of a click come in one read, as a
+// quick tap can send them, the driver has the button up again before it is polled, and the
+// click is lost.
+TEST_F(MouseTest, DISABLED_ClickWhoseReleaseComesWithThePressStillPicks) {
+  ASSERT_TRUE(RunToList(Options()));
+  ASSERT_TRUE(Act(std::string(xterm::kRight) + std::string(xterm::kRight), 3));
+  session_->Send(xterm::MousePress(0, 40, 13) + xterm::MouseRelease(0, 40, 13));
+  ASSERT_TRUE(session_->WaitFor([&] { return KeyPromptShown(*session_); }, "the key prompt"));
+  EXPECT_EQ(directory_.Contents("VIEWERS/LIST.LOG"), directory_.Path() + "/F01.TXT\n");
+  session_->Send("x");
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\*.TXT", 9));
+  ASSERT_TRUE(QuitToFarewell(*session_));
+}
+
 }  // namespace
 }  // namespace e2e
