@@ -17,6 +17,9 @@ constexpr int kRight = 1;
 
 struct ButtonState {
   bool down = false;
+  // Pressed since function 3 last answered: a tap whose press and release arrive together
+  // still reads as down once, as it would have between two polls of the PC's driver.
+  bool pressedUnseen = false;
   std::uint16_t presses = 0;
   int lastPressX = 0;
   int lastPressY = 0;
@@ -56,6 +59,15 @@ void CentrePointer() {
 
 std::uint16_t ButtonBits() {
   return (driver.buttons[kLeft].down ? 1 : 0) | (driver.buttons[kRight].down ? 2 : 0);
+}
+
+std::uint16_t ButtonBitsSeen() {
+  std::uint16_t bits = ButtonBits();
+  for (int b : {kLeft, kRight}) {
+    if (driver.buttons[b].pressedUnseen) bits |= static_cast<std::uint16_t>(1 << b);
+    driver.buttons[b].pressedUnseen = false;
+  }
+  return bits;
 }
 
 // The terminal's button numbers (0 left, 1 middle, 2 right) to the driver's.
@@ -102,6 +114,7 @@ void DeliverMouseReport(const MouseReport& report) {
       if (ButtonState* button = DriverButton(report.button)) {
         if (!button->down) ++button->presses;
         button->down = true;
+        button->pressedUnseen = true;
         button->lastPressX = std::clamp(driver.x, 0, MaxX());
         button->lastPressY = std::clamp(driver.y, 0, MaxY());
       }
@@ -136,7 +149,7 @@ void MouseDriverInterrupt(RegisterSet& regs) {
       regs.bx = 2;
       return;
     case 0x0003:  // position and buttons
-      regs.bx = ButtonBits();
+      regs.bx = ButtonBitsSeen();
       regs.cx = static_cast<std::uint16_t>(driver.x);
       regs.dx = static_cast<std::uint16_t>(driver.y);
       return;

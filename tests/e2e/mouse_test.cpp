@@ -104,10 +104,9 @@ TEST_F(MouseTest, NoTrackingWhenTheMouseIsTurnedOff) {
   EXPECT_TRUE(TerminalAsFound(*session_));
 }
 
-// Disabled while it fails: when the press and the release of a click come in one read, as a
-// quick tap can send them, the driver has the button up again before it is polled, and the
-// click is lost.
-TEST_F(MouseTest, DISABLED_ClickWhoseReleaseComesWithThePressStillPicks) {
+// A quick tap can send the press and the release of a click in one read: the driver has the
+// button up again before it is polled, and still the click must count.
+TEST_F(MouseTest, ClickWhoseReleaseComesWithThePressStillPicks) {
   ASSERT_TRUE(RunToList(Options()));
   ASSERT_TRUE(Act(std::string(xterm::kRight) + std::string(xterm::kRight), 3));
   session_->Send(xterm::MousePress(0, 40, 13) + xterm::MouseRelease(0, 40, 13));

@@ -143,7 +143,7 @@ TEST_F(KeyInputTest, PassesOverKeysAndTheMouse) {
        {MouseLeftButton, MouseLeftButton},
        400},
       {"right button", [](TestMachine& m) { m.MouseButtonDown(2); }, 1, {MouseRightButton}, 200},
-      {"a click and its release",
+      {"a click whose release arrives with the press still clicks, once",
        [](TestMachine& m) {
          m.MouseButtonDown(0);
          m.MouseButtonUp(0);
@@ -151,8 +151,8 @@ TEST_F(KeyInputTest, PassesOverKeysAndTheMouse) {
          m.PressKey('k');
        },
        1,
-       {'k'},
-       1},
+       {MouseLeftButton, 'k'},
+       201},
       {"both buttons give nothing",
        [](TestMachine& m) {
          m.MouseButtonDown(0);

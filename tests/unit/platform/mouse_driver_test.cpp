@@ -157,6 +157,8 @@ TEST_F(MouseDriverTest, ButtonStatusAndPressCounts) {
   Report(Kind::Press, 1, 1, 0);
   Report(Kind::Release, 1, 1, 0);
   Report(Kind::Release, 1, 1, 2);
+  // A press and its release between two reads still read as down once.
+  EXPECT_EQ(Buttons(), 1);
   EXPECT_EQ(Buttons(), 0);
 
   RegisterSet left = Call(5, 0);
