@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/harness/hostile_directory.h"
+#include "e2e/harness/quorvantel_session.h"
+#include "e2e/harness/terminal_session.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kSubdirectory = "sub\ndir";
+constexpr std::string_view kInnerFile = "in\x1b[Hner.txt";
+
+// A run of the program in a directory of hostile names, with every file handed to the recording
+// viewer and FDATA.BAT written at every pick.
+class HostileTest : public QuorvantelTest {
+ protected:
+  void SetUp() override {
+    files_ = FillHostileDirectory(directory_.Path());
+    // There from the start, so that writing it does not move the entries after it.
+    MakeHostFile(directory_.Path(), "FDATA.BAT");
+    MakeHostDirectory(directory_.Path(), kSubdirectory);
+    MakeHostFile(directory_.Path() + "/" + std::string(kSubdirectory), kInnerFile, "inner\n");
+    MakeHostLink(directory_.Path(), "self", ".");
+  }
+
+  RunOptions Options() {
+    RunOptions run;
+    run.arguments = {"#S", "LIST.COM"};
+    run.setEnvironment["QUORVANTEL_DRIVES"] = "D:" + directory_.Path();
+    viewer_.AddTo(run);
+    return run;
+  }
+
+  // Picks the entry under the bar, waits for the key prompt after the viewer and takes the list
+  // of `pathTitle` back.
+  testing::AssertionResult PickAndReturn(std::string_view pathTitle, int files) {
+    session_->Send(xterm::kEnter);
+    auto prompted = session_->WaitFor([&] { return KeyPromptShown(*session_); }, "the key prompt");
+    if (!prompted) return prompted;
+    session_->Send("x");
+    return WaitForListing(*session_, pathTitle, files);
+  }
+
+  testing::AssertionResult NothingLeaked() {
+    auto failure = testing::AssertionFailure();
+    bool failed = false;
+    for (const std::string& root :
+         {directory_.Path(), viewer_.Path(), std::filesystem::current_path().string()}) {
+      for (const std::string& found : EntriesNamed(root, "PWNED")) {
+        failure << "a name was run as a command: " << found << "\n";
+        failed = true;
+      }
+    }
+    const std::vector<std::string> strays = StrayTerminalBytes(session_->RawOutput());
+    for (const std::string& stray : strays) {
+      failure << "stray byte " << stray << "\n";
+      failed = true;
+    }
+    if (!failed) return testing::AssertionSuccess();
+    return failure << Escaped(session_->RawOutput());
+  }
+
+  std::vector<HostileFile> files_;
+  RecordingViewer viewer_;
+};
+
+TEST_F(HostileTest, EveryFileReachesTheViewerAsItsOwnHostFile) {
+  ASSERT_TRUE(RunToList(Options()));
+  const int fileCount = static_cast<int>(files_.size()) + 1;  // FDATA.BAT too
+  ASSERT_TRUE(ListingShown(*session_, "D:\\*.*", fileCount)) << session_->ScreenDump();
+  const std::vector<std::string> names = ShortViewNames(*session_);
+  // The directories first: the link to itself and the subdirectory; no link loop, broken link or
+  // FIFO, which are system entries the shell does not ask for.
+  ASSERT_EQ(names.size(), files_.size() + 3) << session_->ScreenDump();
+  EXPECT_EQ(names[0], "self");
+  EXPECT_EQ(names[1], "SUB_DI~1");
+
+  std::map<std::string, std::string> reached;  // host name -> DOS name
+  for (std::size_t index = 2; index < names.size(); ++index) {
+    const std::string& dosName = names[index];
+    if (dosName == "FDATA.BAT") continue;
+    SCOPED_TRACE(dosName);
+    ASSERT_TRUE(MoveBarTo(*session_, dosName));
+    ASSERT_TRUE(PickAndReturn("D:\\*.*", fileCount));
+
+    const std::vector<RecordingViewer::Record> records = viewer_.TakeRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].argumentCount, 1);
+    const std::string prefix = directory_.Path() + "/";
+    ASSERT_EQ(records[0].argument.rfind(prefix, 0), 0u) << Escaped(records[0].argument);
+    const std::string hostName = records[0].argument.substr(prefix.size());
+    auto file = std::find_if(files_.begin(), files_.end(),
+                             [&](const HostileFile& f) { return f.hostName == hostName; });
+    ASSERT_NE(file, files_.end()) << "no such file: " << Escaped(hostName);
+    EXPECT_EQ(records[0].content, file->content) << Escaped(hostName);
+    EXPECT_TRUE(reached.emplace(hostName, dosName).second)
+        << Escaped(hostName) << " was reached before as " << reached[hostName];
+    EXPECT_EQ(directory_.Contents("FDATA.BAT"), FdataFor(dosName));
+  }
+  EXPECT_EQ(reached.size(), files_.size());
+  // Case twins get aliases in the order of their host names.
+  EXPECT_EQ(reached["A.TXT"], "A~1.TXT");
+  EXPECT_EQ(reached["a.txt"], "A~2.TXT");
+  EXPECT_EQ(reached["$(id)"], "$(id)");
+  EXPECT_EQ(reached["%PATH%"], "%PATH%");
+
+  ASSERT_TRUE(QuitToFarewell(*session_));
+  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
+  EXPECT_TRUE(NothingLeaked());
+  EXPECT_TRUE(TerminalAsFound(*session_));
+}
+
+TEST_F(HostileTest, DirectoryWithANewlineIsEnteredAndLeft) {
+  ASSERT_TRUE(RunToList(Options()));
+  ASSERT_TRUE(MoveBarTo(*session_, "SUB_DI~1"));
+  session_->Send(xterm::kEnter);
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\SUB_DI~1\\*.*", 1));
+  EXPECT_EQ(ShortViewNames(*session_), (std::vector<std::string>{"..", "IN__HN~1.TXT"}));
+
+  ASSERT_TRUE(MoveBarTo(*session_, "IN__HN~1.TXT"));
+  ASSERT_TRUE(PickAndReturn("D:\\SUB_DI~1\\*.*", 1));
+  const std::vector<RecordingViewer::Record> records = viewer_.TakeRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].argument,
+            directory_.Path() + "/" + std::string(kSubdirectory) + "/" + std::string(kInnerFile));
+  EXPECT_EQ(records[0].content, "inner\n");
+  // FDATA.BAT lands where the program was started, not in the directory listed.
+  EXPECT_EQ(directory_.Contents("FDATA.BAT"), FdataFor("IN__HN~1.TXT"));
+
+  session_->Send("p");
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\*.*", static_cast<int>(files_.size()) + 1));
+  ASSERT_TRUE(QuitToFarewell(*session_));
+  EXPECT_TRUE(NothingLeaked());
+  EXPECT_TRUE(TerminalAsFound(*session_));
+}
+
+TEST_F(HostileTest, LinkToItselfIsEnteredUntilThePathWouldNotFit) {
+  ASSERT_TRUE(RunToList(Options()));
+  session_->Send(xterm::kEnter);
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\self\\*.*", static_cast<int>(files_.size()) + 1));
+
+  // Each level adds five characters: fourteen fit a search path of 80, the next two are refused.
+  for (int level = 2; level <= 16; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    ASSERT_TRUE(MoveBarTo(*session_, "self"));
+    session_->Send(xterm::kEnter);
+    ASSERT_TRUE(session_->WaitForQuiet(300ms));
+    ASSERT_TRUE(session_->Running()) << session_->ScreenDump();
+    session_->Send(xterm::kCtrlHome);
+    ASSERT_TRUE(WaitForBar(*session_, ShortViewBar(6, 8, "..")));
+  }
+  // The title shows the end of a path that does not fit, behind the cut mark.
+  auto title = [](int levels) {
+    std::string path = "D:\\";
+    for (int level = 1; level <= levels; ++level) path += "self\\";
+    path += "*.*";
+    return "\u25c4" + path.substr(path.size() - 67);
+  };
+  EXPECT_EQ(session_->Text(7, 5, 68), title(14)) << session_->ScreenDump();
+
+  // P leads back level by level to the root.
+  session_->Send(std::string(14, 'p'));
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\*.*", static_cast<int>(files_.size()) + 1));
+  ASSERT_TRUE(QuitToFarewell(*session_));
+  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
+  EXPECT_TRUE(NothingLeaked());
+  EXPECT_TRUE(TerminalAsFound(*session_));
+}
+
+// A directory the user may not read. Root reads every directory, so the program then runs as
+// nobody where the host allows it; otherwise the check is only that nothing breaks.
+TEST_F(HostileTest, UnreadableDirectoryListsOnlyTheWayBack) {
+  MakeHostDirectory(directory_.Path(), "locked");
+  MakeHostFile(directory_.Path() + "/locked", "SECRET.TXT", "secret\n");
+  chmod((directory_.Path() + "/locked").c_str(), 0);
+  SessionOptions options = QuorvantelOptions(directory_.Path(), Options());
+  const bool unprivileged = geteuid() != 0 || RunAsNobody(options, {directory_.Path()});
+  session_ = std::make_unique<TerminalSession>(options);
+  ASSERT_TRUE(session_->Start());
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\*.*", static_cast<int>(files_.size()) + 1));
+  ASSERT_TRUE(MoveBarTo(*session_, "locked"));
+  session_->Send(xterm::kEnter);
+  if (unprivileged) {
+    ASSERT_TRUE(session_->WaitFor(
+        [&] { return ShortViewNames(*session_) == std::vector<std::string>{".."}; },
+        "the locked directory listing only .."));
+    EXPECT_EQ(session_->Text(7, 5, 16), "D:\\locked\\*.*   ");
+  } else {
+    ASSERT_TRUE(WaitForListing(*session_, "D:\\locked\\*.*", 1));
+  }
+  session_->Send(xterm::kEnter);
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\*.*", static_cast<int>(files_.size()) + 1));
+  ASSERT_TRUE(QuitToFarewell(*session_));
+  EXPECT_TRUE(NothingLeaked());
+  EXPECT_TRUE(TerminalAsFound(*session_));
+}
+
+// More entries than the default heap holds.
+constexpr int kManyEntries = 5000;
+
+void FillWithManyFiles(const std::string& directory) {
+  for (int n = 1; n <= kManyEntries; ++n) {
+    MakeHostFile(directory, "F" + std::to_string(10000 + n) + ".TXT");
+  }
+}
+
+int MatchingFilesShown(const TerminalSession& session) {
+  return std::atoi(session.Text(23, 6, 6).c_str());
+}
+
+using ManyEntriesTest = QuorvantelTest;
+
+TEST_F(ManyEntriesTest, FirstListingTooBigEndsWithTheFarewell) {
+  FillWithManyFiles(directory_.Path());
+  ASSERT_TRUE(Run());
+  ASSERT_TRUE(WaitForTitle(*session_));
+  // The partial list is drawn and put away again without a wait, so it never reaches the
+  // terminal: the run ends for want of memory and the shell says farewell.
+  ASSERT_TRUE(session_->WaitFor([&] { return FarewellShown(*session_); }, "the farewell"));
+  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
+  EXPECT_TRUE(TerminalAsFound(*session_));
+}
+
+TEST_F(ManyEntriesTest, LaterListingTooBigIsShortenedAndTheRunGoesOn) {
+  MakeHostDirectory(directory_.Path(), "BIG");
+  FillWithManyFiles(directory_.Path() + "/BIG");
+  MakeHostFile(directory_.Path(), "SMALL.TXT");
+  RecordingViewer viewer;
+  RunOptions run;
+  run.arguments = {"LIST.COM"};
+  run.setEnvironment["QUORVANTEL_DRIVES"] = "D:" + directory_.Path();
+  viewer.AddTo(run);
+  ASSERT_TRUE(RunToList(run));
+  session_->Send(xterm::kEnter);
+  ASSERT_TRUE(session_->WaitFor([&] { return session_->Text(7, 5, 11) == "D:\\BIG\\*.* "; },
+                                "the list of D:\\BIG\\"));
+  ASSERT_TRUE(session_->WaitForQuiet());
+  const int shown = MatchingFilesShown(*session_);
+  EXPECT_GT(shown, 100) << session_->ScreenDump();
+  EXPECT_LT(shown, kManyEntries) << session_->ScreenDump();
+
+  // A listing after the shortened one is whole again.
+  session_->Send("p");
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\*.*", 1));
+  EXPECT_EQ(ShortViewNames(*session_), (std::vector<std::string>{"BIG", "SMALL.TXT"}));
+
+  // The last entry that fitted is a file like any other.
+  session_->Send(xterm::kEnter);
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\BIG\\*.*", shown));
+  session_->Send(xterm::kCtrlEnd);
+  ASSERT_TRUE(session_->WaitForQuiet());
+  session_->Send(xterm::kEnter);
+  ASSERT_TRUE(session_->WaitFor([&] { return KeyPromptShown(*session_); }, "the key prompt"));
+  const std::vector<RecordingViewer::Record> records = viewer.TakeRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].argument.rfind(directory_.Path() + "/BIG/F1", 0), 0u) << records[0].argument;
+
+  // The next pass lists that directory first, and a first listing that does not fit ends the
+  // run: the shell says farewell.
+  session_->Send("x");
+  ASSERT_TRUE(session_->WaitFor([&] { return FarewellShown(*session_); }, "the farewell"));
+  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
+  EXPECT_TRUE(TerminalAsFound(*session_));
+}
+
+// D:\LEVEL01\...\LEVEL09: the working directory is deeper than a DOS current directory may be.
+class DeepPathTest : public QuorvantelTest {
+ protected:
+  void SetUp() override {
+    std::string path = directory_.Path();
+    for (int level = 1; level <= 9; ++level) {
+      MakeHostDirectory(path, "LEVEL0" + std::to_string(level));
+      path += "/LEVEL0" + std::to_string(level);
+      MakeHostFile(path, "FILE" + std::to_string(level) + ".TXT", "level " + std::to_string(level));
+      levels_.push_back(path);
+    }
+  }
+
+  std::string DosLevel(int level) {
+    std::string path = "D:";
+    for (int n = 1; n <= level; ++n) path += "\\LEVEL0" + std::to_string(n);
+    return path + "\\";
+  }
+
+  // For a path too long for the title, which shows only its end.
+  testing::AssertionResult WaitForNames(const std::vector<std::string>& names) {
+    auto shown = session_->WaitFor([&] { return ShortViewNames(*session_) == names; },
+                                   "the list of " + names.back());
+    if (!shown) return shown;
+    return session_->WaitForQuiet();
+  }
+
+  std::vector<std::string> levels_;  // host paths, LEVEL01 first
+};
+
+TEST_F(DeepPathTest, StartsAtTheDeepestAncestorThatFitsAndWritesFdataWhereStarted) {
+  RecordingViewer viewer;
+  RunOptions run;
+  run.arguments = {"#S", "LIST.COM"};
+  run.setEnvironment["QUORVANTEL_DRIVES"] = "D:" + directory_.Path();
+  viewer.AddTo(run);
+  session_ = std::make_unique<TerminalSession>(QuorvantelOptions(levels_.back(), run));
+  ASSERT_TRUE(session_->Start());
+  // D:\LEVEL01\...\LEVEL07 is 58 characters; one level more would be 66.
+  ASSERT_TRUE(WaitForListing(*session_, DosLevel(7) + "*.*", 1));
+
+  // Deeper than 64 characters the picker still lists and picks while the path fits in 80.
+  ASSERT_TRUE(MoveBarTo(*session_, "LEVEL08"));
+  session_->Send(xterm::kEnter);
+  ASSERT_TRUE(WaitForNames({"..", "LEVEL09", "FILE8.TXT"}));
+  ASSERT_TRUE(MoveBarTo(*session_, "FILE8.TXT"));
+  session_->Send(xterm::kEnter);
+  ASSERT_TRUE(session_->WaitFor([&] { return KeyPromptShown(*session_); }, "the key prompt"));
+  const std::vector<RecordingViewer::Record> records = viewer.TakeRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].argument, levels_[7] + "/FILE8.TXT");
+  EXPECT_EQ(records[0].content, "level 8");
+  // FDATA.BAT lands in the working directory, not in the ancestor shown for it.
+  std::ifstream fdata(levels_.back() + "/FDATA.BAT", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(fdata), {}), FdataFor("FILE8.TXT"));
+  session_->Send("x");
+  ASSERT_TRUE(WaitForNames({"..", "LEVEL09", "FILE8.TXT"}));
+
+  // D:\...\LEVEL09\ with its mask fits in 80 characters; its file's path would not. The
+  // FDATA.BAT written there shows that it is the working directory.
+  ASSERT_TRUE(MoveBarTo(*session_, "LEVEL09"));
+  session_->Send(xterm::kEnter);
+  ASSERT_TRUE(WaitForNames({"..", "FDATA.BAT", "FILE9.TXT"}));
+  ASSERT_TRUE(MoveBarTo(*session_, "FILE9.TXT"));
+  session_->Send(xterm::kEnter);
+  ASSERT_TRUE(session_->WaitForQuiet(300ms));
+  EXPECT_FALSE(KeyPromptShown(*session_));
+  EXPECT_TRUE(viewer.TakeRecords().empty());
+  EXPECT_EQ(FindBar(*session_), ShortViewBar(34, 8, "FILE9.TXT"));
+  ASSERT_TRUE(QuitToFarewell(*session_));
+  EXPECT_TRUE(TerminalAsFound(*session_));
+}
+
+}  // namespace
+}  // namespace e2e
