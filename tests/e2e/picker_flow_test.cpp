@@ -21,9 +21,7 @@ using palette::kYellow;
 constexpr int kTextFiles = 30;
 
 std::string TextFileName(int n) {
-  char name[16];
-  std::snprintf(name, sizeof name, "FILE%02d.TXT", n);
-  return name;
+  return std::string(n < 10 ? "FILE0" : "FILE") + std::to_string(n) + ".TXT";
 }
 
 std::string Repeated(std::string_view text, int times) {
