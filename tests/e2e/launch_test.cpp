@@ -75,6 +75,21 @@ TEST_F(LaunchTest, TextFileGoesToTheViewerThenTheListComesBack) {
   EXPECT_TRUE(TerminalAsFound(*session_));
 }
 
+TEST_F(LaunchTest, PictureGoesToTheImageViewerAsAHostPath) {
+  directory_.AddProgram("VIEWERS/VPIC.EXE", Recorder("VPIC.LOG"));
+  directory_.AddFile("PHOTO.GIF", "GIF89a");
+  ASSERT_TRUE(RunToList(WithViewers({"*.GIF"})));
+  ASSERT_TRUE(ListingShown(*session_, "D:\\*.GIF", 1));
+
+  ASSERT_TRUE(PickAt(xterm::kCtrlEnd, ShortViewBar(20, 8, "PHOTO.GIF")));
+  EXPECT_EQ(directory_.Contents("VIEWERS/VPIC.LOG"),
+            Host("VIEWERS/VPIC.EXE") + "\n" + Host("PHOTO.GIF") + "\n");
+  EXPECT_EQ(directory_.Contents("VIEWERS/LIST.LOG"), std::nullopt) << "the pager ran";
+  session_->Send("x");
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\*.GIF", 1));
+  ASSERT_TRUE(QuitToFarewell(*session_));
+}
+
 TEST_F(LaunchTest, NextPassListsTheDirectoryOfTheFileOpened) {
   directory_.AddDirectory("DOCS");
   directory_.AddFile("DOCS/GUIDE.TXT", "guide\n");
