@@ -7,7 +7,8 @@ export ARGS
 PREFIX   ?= /usr/local
 
 # Debian packages the build and the tests need.
-PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
+PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev clang \
+            libclang-rt-14-dev valgrind
 
 .PHONY: run build test sanitize deps clean format install deb
 
@@ -35,7 +36,7 @@ build: deps $(BUILD)/CMakeCache.txt
 run: build
 	@set -f; ./$(BUILD)/quorvantel $$ARGS
 
-test: build
+test: build fuzz-smoke
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 sanitize: deps
@@ -59,7 +60,7 @@ format:
 	find src tests dos bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD)
+	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD)
 
 # Benchmarks, in a Release build of their own, never run by `make test`. As root the peers they
 # measure against (nnn, lf, vifm, mc, ranger) are installed first; otherwise those present are
@@ -86,3 +87,42 @@ bench: bench-deps
 	fi
 	./$(BENCHBUILD)/bench/terminal_bench --json $(BENCHBUILD)/bench-results.json \
 	  --table $(BENCHBUILD)/bench-results.txt $(BENCHARGS)
+
+# Fuzzing with libFuzzer in a clang build of its own. `make fuzz` runs every target for
+# FUZZ_SECONDS over its seed corpus and what earlier runs found: new inputs go to
+# $(FUZZBUILD)/corpus, crashes to $(FUZZBUILD)/artifacts, and tests/fuzz/corpus is only read.
+# `make test` runs each target for FUZZ_SMOKE_SECONDS over the seeds, into a scratch directory.
+FUZZBUILD          ?= build-fuzz
+FUZZ_SECONDS       ?= 60
+FUZZ_SMOKE_SECONDS ?= 3
+FUZZ_TARGETS       := key_decoder dos_mask dos_names dos_path picker_paths command_line edit_field
+
+.PHONY: fuzz fuzz-build fuzz-smoke
+
+fuzz-build: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQV_FUZZ=ON -DQV_TESTS=OFF -DQV_BENCH=OFF
+	cmake --build $(FUZZBUILD) --target fuzz_targets -j $(JOBS)
+
+# $(1): the seconds per target; $(2): the directory that takes the new inputs, before the seeds.
+define run_fuzz_targets
+	@failed=""; mkdir -p $(FUZZBUILD)/logs; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(2)/$$t $(FUZZBUILD)/artifacts/$$t; \
+	  echo "fuzz_$$t: $(1) s"; \
+	  if ./$(FUZZBUILD)/tests/fuzz/fuzz_$$t $(2)/$$t tests/fuzz/corpus/$$t -max_total_time=$(1) \
+	       -artifact_prefix=$(FUZZBUILD)/artifacts/$$t/ -print_final_stats=1 \
+	       > $(FUZZBUILD)/logs/$$t.log 2>&1; then \
+	    grep -E '^#[0-9]+[[:space:]]+DONE' $(FUZZBUILD)/logs/$$t.log; \
+	  else \
+	    tail -n 40 $(FUZZBUILD)/logs/$$t.log; failed="$$failed $$t"; \
+	  fi; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzz targets that failed:$$failed"; exit 1; fi
+endef
+
+fuzz: fuzz-build
+	$(call run_fuzz_targets,$(FUZZ_SECONDS),$(FUZZBUILD)/corpus)
+
+fuzz-smoke: fuzz-build
+	rm -rf $(FUZZBUILD)/smoke
+	$(call run_fuzz_targets,$(FUZZ_SMOKE_SECONDS),$(FUZZBUILD)/smoke)
