@@ -34,7 +34,7 @@ struct Options {
   int keys = 200;
   int runs = 5;
   milliseconds quiet{30};
-  milliseconds firstByte{200};
+  milliseconds firstByte{50};
   int idleSeconds = 5;
   bool verbose = false;
 };
@@ -208,7 +208,7 @@ class KeyRunner {
 
   void ToFirstEntry() {
     session_.Send(tool_.toFirstEntry);
-    session_.ReadAnswer(options_.firstByte, milliseconds{100});
+    session_.ReadAnswer(options_.firstByte, options_.quiet);
   }
 
   KeyResult Measure(const std::string& name, const Strokes& strokes) {
