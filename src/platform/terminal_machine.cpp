@@ -101,8 +101,9 @@ class TerminalMachine : public Machine {
         decoder_(facts.utf8),
         start_(std::chrono::steady_clock::now()) {
     renderer_.SetTerminalSize(facts.rows, facts.cols);
-    // The terminal shows what the shell left; the program draws over it as it writes.
-    renderer_.ContentsUnknown(WholeScreenWrites());
+    // Video memory starts blank, and so does the terminal: on a screen taller than the title
+    // screen nothing of the shell's output stays below it.
+    renderer_.Invalidate();
     EnterRawMode();
   }
 
