@@ -16,9 +16,13 @@ std::uint16_t DosErrorCode = 0;
 
 namespace {
 
-// How long one poll pass may block when no key is there: short enough for the mouse and the
-// idle hook to be served, long enough for an idle program to use no CPU.
+// How long one poll pass may block when no key is there. Input of any kind ends the wait at
+// once, so these only set how often an idle hook runs: every 10 ms while the user is active,
+// every second once nothing has come for a second, so that a waiting program takes no CPU.
 constexpr int kPollWaitMs = 10;
+constexpr int kIdlePollWaitMs = 1000;
+constexpr std::uint64_t kActiveMs = 1000;
+std::uint64_t lastInputAt = 0;
 
 // A tone this long rings the terminal bell; shorter ones (clicks) are silent.
 constexpr std::uint64_t kAudibleToneMs = 50;
@@ -66,6 +70,7 @@ std::uint32_t HeapSetting() {
 void InitRunTime() {
   DosErrorCode = 0;
   tone = {};
+  lastInputAt = TheMachine().NowMs();
   pendingScan.reset();
   consoleHandedOver = false;
   ClearBiosKeys();
@@ -129,7 +134,8 @@ bool KeyWaiting() {
   if (BiosKeyWaiting()) return true;
   Machine& machine = TheMachine();
   machine.Present();
-  machine.PumpInput(kPollWaitMs);
+  const bool active = machine.NowMs() - lastInputAt < kActiveMs;
+  if (machine.PumpInput(active ? kPollWaitMs : kIdlePollWaitMs)) lastInputAt = machine.NowMs();
   return BiosKeyWaiting();
 }
 
@@ -176,7 +182,9 @@ void CallInterrupt(std::uint8_t number, RegisterSet& regs) {
   if (number != 0x33 || !MouseDriverInstalled()) return;
   // On the PC the driver heard the mouse at interrupt time, also during a delay: take in what
   // arrived before answering what the mouse is doing now, or a released button reads as held.
-  if (regs.ax == 0x0003 || regs.ax == 0x0005) TheMachine().PumpInput(0);
+  if ((regs.ax == 0x0003 || regs.ax == 0x0005) && TheMachine().PumpInput(0)) {
+    lastInputAt = TheMachine().NowMs();
+  }
   MouseDriverInterrupt(regs);
 }
 
