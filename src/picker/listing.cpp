@@ -23,7 +23,10 @@ void PutEntry(PickerState& state, std::int16_t n, bool bar) {
   } else {
     attr = ComposeAttribute(IsDirectory(e->Attr) ? s.DirFore : s.FileFore, s.ListBack);
   }
-  PutTextAttr(ColumnOf(state, n), RowOf(state, n), attr, " " + EntryLine(state, *e) + " ");
+  std::string text = " ";
+  text += EntryLine(state, *e);
+  text += ' ';
+  PutTextAttr(ColumnOf(state, n), RowOf(state, n), attr, text);
 }
 
 void MoveBarTo(PickerState& state, int m) {

@@ -478,7 +478,9 @@ void KeyDecoder::FinishSequence(std::vector<InputEvent>& out) {
   if (introducer == '[' && (final == '~' || final == '^' || final == '$' || final == '@')) {
     // CSI n ~ with the modifier as its second parameter, or rxvt's final byte.
     if (params->empty()) return;
-    key = "[" + std::to_string((*params)[0]) + "~";
+    key = '[';
+    key += std::to_string((*params)[0]);
+    key += '~';
     if (params->size() == 2) xtermModifier = (*params)[1];
     if (final == '^' || final == '@') modifiers |= kCtrl;
     if (final == '$' || final == '@') modifiers |= kShift;
