@@ -1,8 +1,10 @@
 #include "platform/terminfo.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 
 namespace {
 
@@ -23,15 +25,19 @@ std::int32_t ReadInt(std::string_view data, std::size_t at) {
   return static_cast<std::int32_t>(value);
 }
 
+// Read with the system calls: the C++ streams would bring their locales into memory for this.
 std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
   std::string data;
   char buffer[4096];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    data.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (data.size() > kMaxEntryBytes) return std::nullopt;
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+    data.append(buffer, static_cast<std::size_t>(n));
+    if (data.size() > kMaxEntryBytes) break;
   }
+  close(fd);
+  if (n < 0 || data.size() > kMaxEntryBytes) return std::nullopt;
   return data;
 }
 
