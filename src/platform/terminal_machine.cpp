@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -196,10 +197,19 @@ class TerminalMachine : public Machine {
   // Waits on the event pipe alone, so that a resize is drawn during a long delay too.
   void Sleep(unsigned ms) override {
     Present();
-    const std::uint64_t end = NowMs() + ms;
-    for (std::uint64_t now = NowMs(); now < end; now = NowMs()) {
+    using Clock = std::chrono::steady_clock;
+    // Delays that follow one another keep to one schedule, so that the lateness of each wake-up
+    // does not add up: the title's ten clicks take half a second, not half a second and twenty
+    // late wake-ups.
+    Clock::time_point now = Clock::now();
+    if (now > sleepUntil_ + kScheduleSlack) sleepUntil_ = now;
+    sleepUntil_ += std::chrono::milliseconds(ms);
+    while ((now = Clock::now()) < sleepUntil_) {
+      const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(sleepUntil_ - now);
+      const timespec timeout{static_cast<time_t>(left.count() / 1000000000),
+                             static_cast<long>(left.count() % 1000000000)};
       pollfd events{TerminalEventFd(), POLLIN, 0};
-      if (poll(&events, events.fd >= 0 ? 1 : 0, static_cast<int>(end - now)) > 0) Present();
+      if (ppoll(&events, events.fd >= 0 ? 1 : 0, &timeout, nullptr) > 0) Present();
     }
   }
 
@@ -289,6 +299,8 @@ class TerminalMachine : public Machine {
   Renderer renderer_;
   KeyDecoder decoder_;
   std::chrono::steady_clock::time_point start_;
+  static constexpr std::chrono::milliseconds kScheduleSlack{2};
+  std::chrono::steady_clock::time_point sleepUntil_{};
 };
 
 }  // namespace
