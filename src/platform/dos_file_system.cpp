@@ -2,13 +2,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "platform/dos_names.h"
@@ -21,6 +29,8 @@ constexpr std::size_t kMaxCurrentDirectory = 64;
 constexpr std::size_t kMaxProgramPath = 79;
 constexpr std::size_t kMaxCommandTail = 126;
 constexpr std::int32_t kMaxDosSize = INT32_MAX;
+// Enough for a listing's directory and the ancestors of a usual path.
+constexpr std::size_t kCachedDirectories = 8;
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
@@ -58,36 +68,26 @@ std::optional<std::vector<std::string>> HostNamesIn(DIR* dir) {
   return names;
 }
 
-std::optional<std::vector<std::string>> HostNamesIn(const std::string& directory) {
-  const DirHandle dir(opendir(directory.c_str()));
-  return HostNamesIn(dir.get());
+class FdHandle {
+ public:
+  explicit FdHandle(int fd) : fd_(fd) {}
+  FdHandle(const FdHandle&) = delete;
+  FdHandle& operator=(const FdHandle&) = delete;
+  ~FdHandle() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+int OpenDirectory(const std::string& hostPath) {
+  return open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// The host name and DOS name of the entry a DOS name names in a host directory.
-std::optional<std::pair<std::string, std::string>> FindEntry(const std::string& directory,
-                                                             std::string_view dosName) {
-  const auto hostNames = HostNamesIn(directory);
-  if (!hostNames) {
-    // A directory that may be passed but not read still leads to an entry named exactly.
-    struct stat st;
-    const std::string name(dosName);
-    if (IsValidDosName(name) && lstat(JoinHost(directory, name).c_str(), &st) == 0) {
-      return std::pair(name, name);
-    }
-    return std::nullopt;
-  }
-  const std::vector<std::string> dosNames = DosNamesOf(*hostNames);
-  for (std::size_t i = 0; i < dosNames.size(); ++i) {
-    if (!dosNames[i].empty() && dosNames[i] == dosName)
-      return std::pair((*hostNames)[i], dosNames[i]);
-  }
-  const std::string upper = DosUpper(dosName);
-  for (std::size_t i = 0; i < dosNames.size(); ++i) {
-    if (!dosNames[i].empty() && DosUpper(dosNames[i]) == upper) {
-      return std::pair((*hostNames)[i], dosNames[i]);
-    }
-  }
-  return std::nullopt;
+bool Before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
 std::vector<std::string_view> SplitComponents(std::string_view path) {
@@ -111,44 +111,112 @@ std::uint32_t EarliestStamp() {
   return PackStamp(UnpackedStamp{1980, 1, 1, 0, 0, 0});
 }
 
-DosSearchResult DotEntry(const char* name, const std::string& hostPath) {
+std::uint32_t StampOf(const std::string& hostPath) {
   struct stat st;
+  return stat(hostPath.c_str(), &st) == 0 ? PackStamp(st.st_mtime) : EarliestStamp();
+}
+
+DosSearchResult DotEntry(const char* name, std::uint32_t stamp) {
   DosSearchResult result;
   result.name = name;
   result.attributes = kAttrDirectory;
-  result.stamp = stat(hostPath.c_str(), &st) == 0 ? PackStamp(st.st_mtime) : EarliestStamp();
+  result.stamp = stamp;
   return result;
+}
+
+// Whether the process may write what the mode bits forbid, as root of the host's own user
+// namespace may (CAP_DAC_OVERRIDE over every inode). Asked anew for each search, since a
+// process may give up its ids or capabilities.
+bool OverridesPermissions() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  if ((data[0].effective & (1U << CAP_DAC_OVERRIDE)) == 0) return false;
+  std::ifstream map("/proc/self/uid_map");
+  std::string inside, outside, count;
+  return map >> inside >> outside >> count && inside == "0" && outside == "0" &&
+         count == "4294967295";
+}
+
+// Where the mode bits and the effective ids alone give the kernel's answer to "may it be
+// written": a read-write local file system whose permissions are the mode bits and ACLs, on
+// which the directory's own entries live.
+struct WriteCheck {
+  dev_t device = 0;
+  bool byMode = false;
+  bool overrides = false;
+  uid_t user = 0;
+};
+
+WriteCheck WriteCheckOf(int dirFd, const struct stat& dirStat) {
+  constexpr unsigned long kByMode[] = {0xEF53, 0x58465342, 0x9123683E, 0x01021994};
+  struct statfs fsStat;
+  WriteCheck check;
+  check.device = dirStat.st_dev;
+  check.overrides = OverridesPermissions();
+  check.user = geteuid();
+  check.byMode = fstatfs(dirFd, &fsStat) == 0 && (fsStat.f_flags & ST_RDONLY) == 0 &&
+                 std::find(std::begin(kByMode), std::end(kByMode),
+                           static_cast<unsigned long>(fsStat.f_type)) != std::end(kByMode);
+  return check;
+}
+
+// The answer of the mode bits, when it is certain. An ACL can let a user that is neither the
+// owner nor root in through the group bits only; an immutable file is written by nobody.
+std::optional<bool> WritableByMode(const struct statx& st, const WriteCheck& check) {
+  if (!check.byMode || makedev(st.stx_dev_major, st.stx_dev_minor) != check.device) {
+    return std::nullopt;
+  }
+  bool writable = false;
+  if (check.overrides) {
+    writable = true;
+  } else if (st.stx_uid == check.user) {
+    writable = (st.stx_mode & S_IWUSR) != 0;
+  } else if ((st.stx_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return std::nullopt;
+  }
+  if (writable && ((st.stx_attributes_mask & STATX_ATTR_IMMUTABLE) == 0 ||
+                   (st.stx_attributes & STATX_ATTR_IMMUTABLE) != 0)) {
+    return std::nullopt;
+  }
+  return writable;
 }
 
 // Looks at an entry with lstat and stat only: opening it could block (a FIFO) or have effects
 // (a device).
-std::optional<DosSearchResult> Examine(int dirFd, const std::string& hostName) {
-  struct stat st;
-  if (fstatat(dirFd, hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+std::optional<DosSearchResult> Examine(int dirFd, const std::string& hostName,
+                                       const WriteCheck& check) {
+  constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME;
+  struct statx st;
+  if (statx(dirFd, hostName.c_str(), AT_SYMLINK_NOFOLLOW, kWanted, &st) != 0) return std::nullopt;
   bool reachable = true;
-  if (S_ISLNK(st.st_mode)) {
-    struct stat target;
-    if (fstatat(dirFd, hostName.c_str(), &target, 0) == 0) {
+  if (S_ISLNK(st.stx_mode)) {
+    struct statx target;
+    if (statx(dirFd, hostName.c_str(), 0, kWanted, &target) == 0) {
       st = target;
     } else {
       reachable = false;  // broken, or a loop
     }
   }
   DosSearchResult result;
-  if (reachable && S_ISDIR(st.st_mode)) {
+  if (reachable && S_ISDIR(st.stx_mode)) {
     result.attributes = kAttrDirectory;
-  } else if (reachable && S_ISREG(st.st_mode)) {
+  } else if (reachable && S_ISREG(st.stx_mode)) {
     result.attributes = kAttrArchive;
-    result.size = static_cast<std::int32_t>(std::min<off_t>(st.st_size, kMaxDosSize));
+    result.size = static_cast<std::int32_t>(
+        std::min<std::uint64_t>(st.stx_size, static_cast<std::uint64_t>(kMaxDosSize)));
   } else {
     result.attributes = kAttrSystem;
   }
   if (hostName.front() == '.') result.attributes |= kAttrHidden;
-  if (reachable && faccessat(dirFd, hostName.c_str(), W_OK, AT_EACCESS) != 0 &&
-      (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    result.attributes |= kAttrReadOnly;
+  if (reachable) {
+    const auto writable = WritableByMode(st, check);
+    const bool readOnly = writable ? !*writable
+                                   : faccessat(dirFd, hostName.c_str(), W_OK, AT_EACCESS) != 0 &&
+                                         (errno == EACCES || errno == EROFS || errno == EPERM);
+    if (readOnly) result.attributes |= kAttrReadOnly;
   }
-  result.stamp = PackStamp(st.st_mtime);
+  result.stamp = PackStamp(static_cast<std::time_t>(st.stx_mtime.tv_sec));
   return result;
 }
 
@@ -212,12 +280,10 @@ DosFileSystem DosFileSystem::FromHost(const std::string& workingDirectory,
     Component component{std::string(host), {}};
     // Below a component with no DOS name the DOS path cannot go on.
     if (named) {
-      const auto hostNames = HostNamesIn(directory);
-      if (hostNames) {
-        const auto it = std::find(hostNames->begin(), hostNames->end(), component.host);
-        if (it != hostNames->end()) {
-          component.dos = DosNamesOf(*hostNames)[it - hostNames->begin()];
-        }
+      if (const auto table = fs.NamesAt(directory)) {
+        const auto& hostNames = table->hostNames;
+        const auto it = std::find(hostNames.begin(), hostNames.end(), component.host);
+        if (it != hostNames.end()) component.dos = table->dosNames[it - hostNames.begin()];
       } else if (IsValidDosName(component.host)) {
         component.dos = component.host;
       }
@@ -266,6 +332,75 @@ std::string DosFileSystem::CurrentDirectory(int drive) const {
 
 char DosFileSystem::CurrentDrive() const {
   return static_cast<char>('A' + currentDrive_);
+}
+
+std::shared_ptr<const DosFileSystem::NameTable> DosFileSystem::NamesIn(
+    int fd, const struct stat& st) const {
+  const DirectoryIdentity identity{
+      static_cast<std::uint64_t>(st.st_dev),
+      static_cast<std::uint64_t>(st.st_ino),
+      {st.st_mtim.tv_sec, st.st_mtim.tv_nsec},
+      {st.st_ctim.tv_sec, st.st_ctim.tv_nsec},
+  };
+  const auto cached = std::find_if(names_.begin(), names_.end(),
+                                   [&](const CachedNames& c) { return c.first == identity; });
+  if (cached != names_.end()) {
+    std::rotate(names_.begin(), cached, cached + 1);
+    return names_.front().second;
+  }
+
+  // A change made while the directory is read gets a stamp no earlier than this.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  const DirHandle dir(fdopendir(dup(fd)));
+  auto hostNames = HostNamesIn(dir.get());
+  if (!hostNames) return nullptr;
+  auto table = std::make_shared<NameTable>();
+  table->dosNames = DosNamesOf(*hostNames);
+  table->hostNames = std::move(*hostNames);
+  const auto& dosNames = table->dosNames;
+  for (std::uint32_t i = 0; i < dosNames.size(); ++i) {
+    if (!dosNames[i].empty()) table->order.push_back(i);
+  }
+  std::sort(table->order.begin(), table->order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return DosNameLess(dosNames[a], dosNames[b]);
+  });
+
+  // A directory changed in the clock's current tick could change again without a new stamp.
+  if (Before(st.st_mtim, now) && Before(st.st_ctim, now)) {
+    if (names_.size() == kCachedDirectories) names_.pop_back();
+    names_.emplace(names_.begin(), identity, table);
+  }
+  return table;
+}
+
+std::shared_ptr<const DosFileSystem::NameTable> DosFileSystem::NamesAt(
+    const std::string& hostDirectory) const {
+  const FdHandle fd(OpenDirectory(hostDirectory));
+  struct stat st;
+  if (fd.get() < 0 || fstat(fd.get(), &st) != 0) return nullptr;
+  return NamesIn(fd.get(), st);
+}
+
+std::optional<std::pair<std::string, std::string>> DosFileSystem::FindEntry(
+    const std::string& hostDirectory, std::string_view dosName) const {
+  const auto table = NamesAt(hostDirectory);
+  if (!table) {
+    // A directory that may be passed but not read still leads to an entry named exactly.
+    struct stat st;
+    const std::string name(dosName);
+    if (IsValidDosName(name) && lstat(JoinHost(hostDirectory, name).c_str(), &st) == 0) {
+      return std::pair(name, name);
+    }
+    return std::nullopt;
+  }
+  // DOS names are unique in a directory whatever their case.
+  const auto& dosNames = table->dosNames;
+  const auto it = std::lower_bound(
+      table->order.begin(), table->order.end(), dosName,
+      [&](std::uint32_t i, std::string_view name) { return DosNameLess(dosNames[i], name); });
+  if (it == table->order.end() || DosNameLess(dosName, dosNames[*it])) return std::nullopt;
+  return std::pair(table->hostNames[*it], dosNames[*it]);
 }
 
 std::optional<DosFileSystem::Location> DosFileSystem::Resolve(std::string_view dosPath,
@@ -375,41 +510,51 @@ std::vector<DosSearchResult> DosFileSystem::Search(std::string_view pathWithMask
     return {};
   }
   const std::string hostDirectory = HostPathOf(*location);
-  if (!IsDirectory(hostDirectory)) {
+  const FdHandle fd(OpenDirectory(hostDirectory));
+  struct stat st;
+  const bool opened = fd.get() >= 0 && fstat(fd.get(), &st) == 0;
+  if (!opened && !IsDirectory(hostDirectory)) {
     error = kDosPathNotFound;
     return {};
   }
 
   std::vector<DosSearchResult> results;
-  const auto keep = [&](const DosSearchResult& entry) {
-    return MatchesDosMask(entry.name, mask) && AttributesMatch(entry.attributes, attr);
+  const DosMask dosMask(mask);
+  const auto keep = [&](std::string_view name, std::uint8_t attributes) {
+    return dosMask.Matches(name) && AttributesMatch(attributes, attr);
   };
   // Every directory but a root has its way back, even one that cannot be read.
   if (!location->components.empty()) {
-    Location parent = *location;
-    parent.components.pop_back();
-    for (const DosSearchResult& dot :
-         {DotEntry(".", hostDirectory), DotEntry("..", HostPathOf(parent))}) {
-      if (keep(dot)) results.push_back(dot);
+    if (keep(".", kAttrDirectory)) {
+      results.push_back(DotEntry(".", opened ? PackStamp(st.st_mtime) : StampOf(hostDirectory)));
+    }
+    if (keep("..", kAttrDirectory)) {
+      Location parent = *location;
+      parent.components.pop_back();
+      results.push_back(DotEntry("..", StampOf(HostPathOf(parent))));
     }
   }
 
-  const DirHandle dir(opendir(hostDirectory.c_str()));
-  if (const auto hostNames = HostNamesIn(dir.get())) {
-    const std::vector<std::string> dosNames = DosNamesOf(*hostNames);
-    std::vector<std::pair<std::string, DosSearchResult>> entries;
-    for (std::size_t i = 0; i < hostNames->size(); ++i) {
-      if (dosNames[i].empty() || !MatchesDosMask(dosNames[i], mask)) continue;
-      auto entry = Examine(dirfd(dir.get()), (*hostNames)[i]);
-      if (!entry) continue;  // gone since the directory was read
-      entry->name = dosNames[i];
-      if (AttributesMatch(entry->attributes, attr)) {
-        entries.emplace_back(DosUpper(entry->name), std::move(*entry));
+  const auto table = opened ? NamesIn(fd.get(), st) : nullptr;
+  if (table) {
+    const WriteCheck check = WriteCheckOf(fd.get(), st);
+    const auto matching =
+        std::count_if(table->order.begin(), table->order.end(),
+                      [&](std::uint32_t i) { return dosMask.Matches(table->dosNames[i]); });
+    results.reserve(results.size() + static_cast<std::size_t>(matching));
+    for (const std::uint32_t i : table->order) {
+      const std::string& dosName = table->dosNames[i];
+      const std::string& hostName = table->hostNames[i];
+      // A hidden entry is known by its name: no need to look at it when the search leaves it out.
+      if (!dosMask.Matches(dosName) || (hostName.front() == '.' && !(attr & kAttrHidden))) {
+        continue;
       }
+      auto entry = Examine(fd.get(), hostName, check);
+      if (!entry) continue;  // gone since the directory was read
+      if (!AttributesMatch(entry->attributes, attr)) continue;
+      entry->name = dosName;
+      results.push_back(std::move(*entry));
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& entry : entries) results.push_back(std::move(entry.second));
   }
   error = results.empty() ? kDosNoMoreFiles : kDosOk;
   return results;

@@ -2,12 +2,16 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_services.h"
+
+struct stat;
 
 // The DOS drives over host directories. Every DOS path to host path mapping goes through
 // Resolve; DOS names of host entries are kept beside the host names.
@@ -59,6 +63,28 @@ class DosFileSystem {
     std::vector<Component> components;  // below the drive's root
   };
 
+  // The DOS names of one host directory's entries; they depend on the entries' names alone.
+  struct NameTable {
+    std::vector<std::string> hostNames;
+    std::vector<std::string> dosNames;  // beside hostNames; empty when no alias was left
+    std::vector<std::uint32_t> order;   // the named entries by DOS name, case-insensitively
+  };
+  // A directory's names stay valid while its inode and both its stamps are unchanged.
+  struct DirectoryIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t modified[2] = {};
+    std::int64_t changed[2] = {};
+    bool operator==(const DirectoryIdentity&) const = default;
+  };
+  using CachedNames = std::pair<DirectoryIdentity, std::shared_ptr<const NameTable>>;
+
+  // The names of the directory open at fd, whose fstat is st; nullptr when it cannot be read.
+  std::shared_ptr<const NameTable> NamesIn(int fd, const struct stat& st) const;
+  std::shared_ptr<const NameTable> NamesAt(const std::string& hostDirectory) const;
+  // The host name and DOS name of the entry a DOS name names in a host directory.
+  std::optional<std::pair<std::string, std::string>> FindEntry(const std::string& hostDirectory,
+                                                               std::string_view dosName) const;
   std::optional<Location> Resolve(std::string_view dosPath, std::uint16_t& error) const;
   std::string HostPathOf(const Location& location) const;
   std::string DosPathOf(const Location& location) const;
@@ -68,4 +94,7 @@ class DosFileSystem {
   // for it is an ancestor that fits 64 characters.
   std::array<std::vector<Component>, 26> currentDirs_;
   int currentDrive_ = 2;  // C:
+  // The directories searched or passed last, most recent first: a listing's two searches and
+  // the resolving of its ancestors read each directory once.
+  mutable std::vector<CachedNames> names_;
 };

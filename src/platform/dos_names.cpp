@@ -6,6 +6,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -89,12 +90,24 @@ std::vector<std::optional<unsigned char>> DecodeHostName(std::string_view name) 
   return chars;
 }
 
-// The name as it stands in code page 437, when it is a valid DOS name.
-std::optional<std::string> NameAsItStands(const std::vector<std::optional<unsigned char>>& chars) {
+// The host name as it stands in code page 437, when it is a valid DOS name. Decodes only as far
+// as a DOS name can reach, since most long names are refused by their length.
+std::optional<std::string> NameAsItStands(std::string_view hostName) {
+  constexpr std::size_t kMaxDosName = kBaseLength + 1 + kExtensionLength;
   std::string name;
-  for (const auto& c : chars) {
-    if (!c) return std::nullopt;
-    name += static_cast<char>(*c);
+  std::size_t i = 0;
+  while (i < hostName.size()) {
+    if (name.size() == kMaxDosName) return std::nullopt;
+    const std::size_t length = Utf8SequenceLength(hostName.substr(i));
+    if (length == 0) return std::nullopt;
+    if (length == 1) {
+      name += hostName[i];
+    } else {
+      const auto code = Cp437FromUtf8(hostName.substr(i, length));
+      if (!code || code->size() != 1) return std::nullopt;
+      name += (*code)[0];
+    }
+    i += length;
   }
   if (!IsValidDosName(name)) return std::nullopt;
   return name;
@@ -142,7 +155,8 @@ AliasStem StemOf(const std::vector<std::optional<unsigned char>>& chars) {
 // tried and refused is a name standing as it is, and each of those is passed once.
 class AliasNumbering {
  public:
-  explicit AliasNumbering(std::unordered_set<std::string> used) : used_(std::move(used)) {}
+  // standing: the names that stand as they are, upper-cased and sorted.
+  explicit AliasNumbering(std::vector<std::string> standing) : standing_(std::move(standing)) {}
 
   std::string Next(const AliasStem& stem) {
     std::uint32_t lowest = 1;
@@ -158,7 +172,7 @@ class AliasNumbering {
       for (; counter->second <= highest; ++counter->second) {
         std::string alias = prefix + "~" + std::to_string(counter->second);
         if (!stem.extension.empty()) alias += "." + stem.extension;
-        if (used_.insert(alias).second) {
+        if (Claim(alias)) {
           ++counter->second;
           return alias;
         }
@@ -168,7 +182,13 @@ class AliasNumbering {
   }
 
  private:
-  std::unordered_set<std::string> used_;
+  bool Claim(const std::string& alias) {
+    if (std::binary_search(standing_.begin(), standing_.end(), alias)) return false;
+    return issued_.insert(alias).second;
+  }
+
+  std::vector<std::string> standing_;
+  std::unordered_set<std::string> issued_;
   std::unordered_map<std::string, std::uint32_t> counters_;
 };
 
@@ -230,39 +250,68 @@ bool IsValidDosName(std::string_view name) {
 
 std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames) {
   const std::size_t count = hostNames.size();
-  std::vector<std::vector<std::optional<unsigned char>>> decoded(count);
-  std::vector<std::optional<std::string>> standing(count);
-  std::unordered_map<std::string, int> upperCount;
-  for (std::size_t i = 0; i < count; ++i) {
-    decoded[i] = DecodeHostName(hostNames[i]);
-    standing[i] = NameAsItStands(decoded[i]);
-    if (standing[i]) ++upperCount[DosUpper(*standing[i])];
-  }
-
   std::vector<std::string> names(count);
-  std::unordered_set<std::string> used;
   std::vector<std::size_t> aliased;
+  // Upper-cased standing names beside their entries, sorted so that case twins meet.
+  std::vector<std::pair<std::string, std::size_t>> standing;
   for (std::size_t i = 0; i < count; ++i) {
-    // Two names that differ in case only would be one name on DOS: both get aliases.
-    if (standing[i] && upperCount[DosUpper(*standing[i])] == 1) {
-      names[i] = *standing[i];
-      used.insert(DosUpper(names[i]));
+    if (auto name = NameAsItStands(hostNames[i])) {
+      standing.emplace_back(DosUpper(*name), i);
+      names[i] = std::move(*name);
     } else {
       aliased.push_back(i);
     }
   }
+  std::sort(standing.begin(), standing.end());
+
+  // Two names that differ in case only would be one name on DOS: both get aliases.
+  std::vector<std::string> used;
+  used.reserve(standing.size());
+  for (std::size_t k = 0; k < standing.size();) {
+    std::size_t end = k + 1;
+    while (end < standing.size() && standing[end].first == standing[k].first) ++end;
+    if (end - k == 1) {
+      used.push_back(std::move(standing[k].first));
+    } else {
+      for (std::size_t j = k; j < end; ++j) {
+        names[standing[j].second].clear();
+        aliased.push_back(standing[j].second);
+      }
+    }
+    k = end;
+  }
+  standing = {};
 
   std::sort(aliased.begin(), aliased.end(),
             [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
   AliasNumbering numbering(std::move(used));
-  for (const std::size_t i : aliased) names[i] = numbering.Next(StemOf(decoded[i]));
+  for (const std::size_t i : aliased)
+    names[i] = numbering.Next(StemOf(DecodeHostName(hostNames[i])));
   return names;
 }
 
-bool MatchesDosMask(std::string_view dosName, std::string_view mask) {
-  if (mask.empty()) return false;
-  const auto [maskName, maskExtension] = SplitName(mask);
+DosMask::DosMask(std::string_view mask) : empty_(mask.empty()) {
+  const auto [name, extension] = SplitName(mask);
+  name_ = MaskTemplate(name, kBaseLength);
+  extension_ = MaskTemplate(extension, kExtensionLength);
+}
+
+bool DosMask::Matches(std::string_view dosName) const {
+  if (empty_) return false;
   const auto [name, extension] = SplitName(dosName);
-  return MatchesPart(name, MaskTemplate(maskName, kBaseLength)) &&
-         MatchesPart(extension, MaskTemplate(maskExtension, kExtensionLength));
+  return MatchesPart(name, name_) && MatchesPart(extension, extension_);
+}
+
+bool MatchesDosMask(std::string_view dosName, std::string_view mask) {
+  return DosMask(mask).Matches(dosName);
+}
+
+bool DosNameLess(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto ca = static_cast<unsigned char>(UpperChar(a[i]));
+    const auto cb = static_cast<unsigned char>(UpperChar(b[i]));
+    if (ca != cb) return ca < cb;
+  }
+  return a.size() < b.size();
 }

@@ -19,5 +19,20 @@ bool IsValidDosName(std::string_view name);
 // Name and extension are matched apart; letters match in either case.
 bool MatchesDosMask(std::string_view dosName, std::string_view mask);
 
+// A mask made ready once for matching a whole directory.
+class DosMask {
+ public:
+  explicit DosMask(std::string_view mask);
+  bool Matches(std::string_view dosName) const;
+
+ private:
+  bool empty_;
+  std::string name_;       // 8 characters, "?" for any
+  std::string extension_;  // 3 characters
+};
+
 // Upper-cases a to z only, as DOS compares names.
 std::string DosUpper(std::string_view text);
+
+// DosUpper(a) < DosUpper(b), without making either.
+bool DosNameLess(std::string_view a, std::string_view b);

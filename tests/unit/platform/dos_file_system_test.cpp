@@ -1,12 +1,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -318,6 +323,128 @@ TEST_F(DosFileSystemTest, ThirtyThousandEntriesList) {
   const auto tenth = fs.HostPath("C:\\BIG\\FILEN~10.TXT", error);
   ASSERT_TRUE(tenth);
   EXPECT_EQ(*tenth, dir + "/file name number 00009.txt");
+}
+
+// Waits until the clock has left the tick of the directory's last change, so that its names may
+// be kept between searches.
+void LetDirectorySettle(const std::string& path) {
+  for (;;) {
+    struct stat st;
+    timespec now{};
+    if (stat(path.c_str(), &st) != 0) return;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    const auto later = [](const timespec& a, const timespec& b) {
+      return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+    };
+    if (later(now, st.st_mtim) && later(now, st.st_ctim)) return;
+    usleep(1000);
+  }
+}
+
+TEST_F(DosFileSystemTest, ASearchSeesEveryChangeOfADirectorySearchedBefore) {
+  struct Case {
+    std::string change;
+    std::function<void(const std::string&)> make;
+    std::string names;
+    std::string readme;  // the host name README.TXT leads to, "none" when it leads nowhere
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](const std::string&) {}, "README.TXT x.txt", "README.TXT"},
+      {"a new file",
+       [](const std::string& dir) {
+         close(open((dir + "/new.txt").c_str(), O_CREAT | O_WRONLY, 0644));
+       },
+       "new.txt README.TXT x.txt", "README.TXT"},
+      {"a removed file", [](const std::string& dir) { unlink((dir + "/x.txt").c_str()); },
+       "README.TXT", "README.TXT"},
+      {"a renamed file",
+       [](const std::string& dir) {
+         rename((dir + "/README.TXT").c_str(), (dir + "/READ.ME").c_str());
+       },
+       "READ.ME x.txt", "none"},
+      {"a case twin",
+       [](const std::string& dir) {
+         close(open((dir + "/readme.txt").c_str(), O_CREAT | O_WRONLY, 0644));
+       },
+       "README~1.TXT README~2.TXT x.txt", "none"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.change);
+    const std::string name = "D" + std::to_string(i);
+    temp.File(name + "/README.TXT");
+    temp.File(name + "/x.txt");
+    LetDirectorySettle(Host(name));
+    // Once to read it, once more from what was kept, then after the change.
+    EXPECT_EQ(Joined(Names("C:\\" + name + "\\*.*", 0)), "README.TXT x.txt");
+    EXPECT_EQ(Joined(Names("C:\\" + name + "\\*.*", 0)), "README.TXT x.txt");
+    c.make(Host(name));
+    EXPECT_EQ(Joined(Names("C:\\" + name + "\\*.*", 0)), c.names);
+    std::uint16_t error = 0;
+    const auto readme = fs.HostPath("C:\\" + name + "\\README.TXT", error);
+    EXPECT_EQ(readme ? stdfs::path(*readme).filename().string() : "none", c.readme);
+  }
+}
+
+TEST_F(DosFileSystemTest, ReadOnlyByOwnerModeAndOthersBits) {
+  struct Case {
+    std::string name;
+    mode_t mode;
+    uid_t owner;
+    std::string listed;
+  };
+  const uid_t nobody = 65534;
+  const std::vector<Case> cases = {
+      {"OWN_RO.TXT", 0444, nobody, "OWN_RO.TXT:21"},
+      {"OWN_RW.TXT", 0644, nobody, "OWN_RW.TXT:20"},
+      {"OWN_NONE.TXT", 0, nobody, "OWN_NONE.TXT:21"},
+      {"OTHER_RO.TXT", 0644, 0, "OTHER_RO.TXT:21"},
+      {"OTHER_RW.TXT", 0666, 0, "OTHER_RW.TXT:20"},
+      {"GROUP_W.TXT", 0664, 0, "GROUP_W.TXT:21"},  // nobody is not in root's group
+  };
+  chmod(temp.Dir("M").c_str(), 0777);
+  for (const Case& c : cases) {
+    temp.File("M/" + c.name, "m");
+    chmod(Host("M/" + c.name).c_str(), c.mode);
+    ASSERT_EQ(chown(Host("M/" + c.name).c_str(), c.owner, c.owner), 0);
+  }
+  LetDirectorySettle(Host("M"));
+  const std::string seen = AsUnprivileged([&] {
+    std::string text;
+    std::uint16_t error = 0;
+    for (const auto& r : fs.Search("C:\\M\\*.TXT", 0, error)) {
+      char item[32];
+      std::snprintf(item, sizeof item, "%s:%02X\n", r.name.c_str(), r.attributes);
+      text += item;
+    }
+    return text;
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(seen.find(c.listed + "\n"), std::string::npos) << seen;
+  }
+}
+
+TEST_F(DosFileSystemTest, AnImmutableFileIsReadOnlyEvenForRoot) {
+  const std::string path = temp.File("I/FIXED.TXT", "f");
+  temp.File("I/FREE.TXT", "f");
+  const int fd = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  const bool set = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                   (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  std::uint16_t error = 0;
+  std::string listed;
+  if (set) {
+    for (const auto& r : fs.Search("C:\\I\\*.*", 0, error)) {
+      listed += r.name + ":" + std::to_string(r.attributes) + " ";
+    }
+    flags &= ~FS_IMMUTABLE_FL;
+    ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  }
+  close(fd);
+  if (!set) GTEST_SKIP() << "no immutable files here";
+  EXPECT_EQ(listed, "FIXED.TXT:33 FREE.TXT:32 ");
 }
 
 class FromHostTest : public ::testing::Test {
