@@ -1,6 +1,8 @@
 #include "platform/renderer.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -8,6 +10,16 @@
 namespace {
 
 constexpr Cell kBlankCell{' ', 0x07};
+const std::array<Cell, kScreenCols> kBlankRow = [] {
+  std::array<Cell, kScreenCols> row;
+  row.fill(kBlankCell);
+  return row;
+}();
+
+// Curses scrolls blocks of a few rows too; below that the region's setting costs more than the
+// cells it saves.
+constexpr int kMinScrollRows = 3;
+constexpr int kMaxScrollShift = 3;
 
 // The PC's colour order (black, blue, green, cyan, red, magenta, brown, grey) in ANSI's.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -45,6 +57,38 @@ std::string StyleCodes(const Renderer::Style& from, const Renderer::Style& to) {
   return codes;
 }
 
+const Cell* RowOf(const std::vector<Cell>& cells, int row) {
+  return cells.data() + static_cast<std::size_t>(row) * kScreenCols;
+}
+
+bool SameRow(const Cell* a, const Cell* b, int cols) {
+  return std::memcmp(a, b, static_cast<std::size_t>(cols) * sizeof(Cell)) == 0;
+}
+
+int Differing(const Cell* a, const Cell* b, int cols) {
+  if (SameRow(a, b, cols)) return 0;
+  int count = 0;
+  for (int col = 0; col < cols; ++col) count += SameCell(a[col], b[col]) ? 0 : 1;
+  return count;
+}
+
+// The region's setting homes the cursor, so the cursor is placed on the line that scrolls. Index
+// at the region's bottom line and reverse index at its top line are in every VT100, where the
+// Linux console lacks SU and SD.
+std::string ScrollSequence(int top, int bottom, int shift) {
+  std::string out = "\x1b[" + std::to_string(top + 1) + ';' + std::to_string(bottom + 1) + 'r';
+  const int edge = shift > 0 ? bottom : top;
+  out += "\x1b[";
+  if (edge > 0) out += std::to_string(edge + 1);
+  out += 'H';
+  for (int i = 0; i < std::abs(shift); ++i) {
+    out += '\x1b';
+    out += shift > 0 ? 'D' : 'M';
+  }
+  out += "\x1b[r";
+  return out;
+}
+
 }  // namespace
 
 Renderer::Renderer(bool utf8, bool monochrome)
@@ -52,6 +96,8 @@ Renderer::Renderer(bool utf8, bool monochrome)
 
 void Renderer::SetTerminalSize(int rows, int cols) {
   lastCells_.clear();
+  // A terminal may cut, move or keep its lines on a resize.
+  known_ = false;
   termRows_ = std::max(rows, 0);
   termCols_ = std::max(cols, 0);
   row_.reset();
@@ -66,6 +112,7 @@ void Renderer::Invalidate() {
 void Renderer::ContentsUnknown(std::uint32_t wholeScreenWrites) {
   lastCells_.clear();
   unknownSince_ = wholeScreenWrites;
+  known_ = false;
   row_.reset();
   col_.reset();
   pen_.reset();
@@ -80,6 +127,7 @@ void Renderer::Cleared() {
   col_ = 0;
   pen_ = Style{};
   unknownSince_.reset();
+  known_ = true;
   repaint_ = false;
 }
 
@@ -91,6 +139,7 @@ void Renderer::CursorReset(const CursorState& cursor) {
 
 void Renderer::CursorLost() {
   lastCells_.clear();
+  known_ = false;
   row_.reset();
   col_.reset();
 }
@@ -188,7 +237,103 @@ void Renderer::Repaint(std::string& out) {
   pen_ = Style{};
   std::fill(shown_.begin(), shown_.end(), kBlankCell);
   unknownSince_.reset();
+  known_ = true;
   repaint_ = false;
+}
+
+std::optional<Renderer::Scroll> Renderer::FindScroll(std::span<const Cell> cells, int rows,
+                                                     int cols) {
+  // A cell equal to the one shown is in its shown form already.
+  int changed = 0;
+  for (int row = 0; row < rows; ++row) {
+    if (!SameRow(&cells[static_cast<std::size_t>(row) * kScreenCols], RowOf(shown_, row), cols)) {
+      ++changed;
+    }
+  }
+  if (changed < kMinScrollRows) return std::nullopt;
+  want_.resize(static_cast<std::size_t>(rows) * kScreenCols);
+  for (std::size_t i = 0; i < want_.size(); ++i) want_[i] = Shown(cells[i]);
+
+  auto matches = [&](int row, int shift) {
+    const int from = row + shift;
+    return from >= 0 && from < rows && SameRow(RowOf(want_, row), RowOf(shown_, from), cols);
+  };
+  std::optional<Scroll> best;
+  int bestSaving = 0;
+  for (int distance = 1; distance <= kMaxScrollShift; ++distance) {
+    for (const int shift : {distance, -distance}) {
+      for (int row = 0; row < rows;) {
+        if (!matches(row, shift)) {
+          ++row;
+          continue;
+        }
+        const int first = row;
+        while (row < rows && matches(row, shift)) ++row;
+        if (row - first < kMinScrollRows) continue;
+        Scroll scroll = shift > 0 ? Scroll{first, row - 1 + shift, shift}
+                                  : Scroll{first + shift, row - 1, shift};
+        int gain = ScrollGain(scroll, cols);
+        // A row next to the block may still come closer to its new contents when it moves with
+        // the block: the bar's row, which differs only in its colour.
+        for (bool widened = true; widened;) {
+          widened = false;
+          for (const Scroll wider : {Scroll{scroll.top - 1, scroll.bottom, shift},
+                                     Scroll{scroll.top, scroll.bottom + 1, shift}}) {
+            if (wider.top < 0 || wider.bottom >= rows) continue;
+            const int widerGain = ScrollGain(wider, cols);
+            if (widerGain > gain) {
+              scroll = wider;
+              gain = widerGain;
+              widened = true;
+            }
+          }
+        }
+        // Every cell saved is at least a byte.
+        const int saving = gain - static_cast<int>(ScrollCost(scroll));
+        if (saving > bestSaving) {
+          best = scroll;
+          bestSaving = saving;
+        }
+      }
+    }
+  }
+  return best;
+}
+
+// The cells that need no sending once the rows have scrolled, less those that then do.
+int Renderer::ScrollGain(const Scroll& scroll, int cols) const {
+  int gain = 0;
+  for (int row = scroll.top; row <= scroll.bottom; ++row) {
+    const Cell* want = RowOf(want_, row);
+    const int from = row + scroll.shift;
+    const Cell* moved =
+        from >= scroll.top && from <= scroll.bottom ? RowOf(shown_, from) : kBlankRow.data();
+    gain += Differing(want, RowOf(shown_, row), cols) - Differing(want, moved, cols);
+  }
+  return gain;
+}
+
+std::size_t Renderer::ScrollCost(const Scroll& scroll) const {
+  const std::size_t reset = pen_ && *pen_ == Style{} ? 0 : std::strlen("\x1b[0m");
+  return reset + ScrollSequence(scroll.top, scroll.bottom, scroll.shift).size();
+}
+
+void Renderer::SendScroll(const Scroll& scroll, std::string& out) {
+  // The lines scrolled in are blanked in the current background.
+  SetStyle(Style{}, out);
+  out += ScrollSequence(scroll.top, scroll.bottom, scroll.shift);
+  // Resetting the region homes the cursor; the next move is absolute all the same.
+  row_.reset();
+  col_.reset();
+  auto rowAt = [this](int row) { return shown_.begin() + row * kScreenCols; };
+  if (scroll.shift > 0) {
+    std::copy(rowAt(scroll.top + scroll.shift), rowAt(scroll.bottom + 1), rowAt(scroll.top));
+    std::fill(rowAt(scroll.bottom + 1 - scroll.shift), rowAt(scroll.bottom + 1), kBlankCell);
+  } else {
+    std::copy_backward(rowAt(scroll.top), rowAt(scroll.bottom + 1 + scroll.shift),
+                       rowAt(scroll.bottom + 1));
+    std::fill(rowAt(scroll.top), rowAt(scroll.top - scroll.shift), kBlankCell);
+  }
 }
 
 void Renderer::Render(std::span<const Cell> cells, const CursorState& cursor,
@@ -204,10 +349,14 @@ void Renderer::Render(std::span<const Cell> cells, const CursorState& cursor,
   lastWholeScreenWrites_ = wholeScreenWrites;
   const int rows = std::min<int>(cells.size() / kScreenCols, kMaxScreenRows);
   if (unknownSince_ && *unknownSince_ != wholeScreenWrites) repaint_ = true;
-  if (repaint_) Repaint(out);
-
   const int drawRows = std::min(rows, termRows_);
   const int drawCols = std::min(kScreenCols, termCols_);
+  if (repaint_) {
+    Repaint(out);
+  } else if (known_) {
+    if (const auto scroll = FindScroll(cells, drawRows, drawCols)) SendScroll(*scroll, out);
+  }
+
   for (int row = 0; row < drawRows; ++row) {
     for (int col = 0; col < drawCols; ++col) {
       const std::size_t index = static_cast<std::size_t>(row) * kScreenCols + col;

@@ -11,7 +11,8 @@
 // Turns video memory into the bytes that bring a terminal from what it shows to those cells:
 // changed cells only, the shortest cursor moves, colour changes only where the attribute changes.
 // It never writes: the caller sends the bytes. It expects auto-wrap off and no output processing
-// (a line feed only moves down).
+// (a line feed only moves down). Rows that moved up or down by a few rows are scrolled with a
+// scroll region when that is cheaper than sending their cells.
 class Renderer {
  public:
   Renderer(bool utf8, bool monochrome);
@@ -56,6 +57,17 @@ class Renderer {
   void PutGlyph(std::uint8_t ch, std::string& out);
   void Repaint(std::string& out);
 
+  // Rows top to bottom of the terminal scrolled up by shift rows (down when it is negative).
+  struct Scroll {
+    int top;
+    int bottom;
+    int shift;
+  };
+  std::optional<Scroll> FindScroll(std::span<const Cell> cells, int rows, int cols);
+  int ScrollGain(const Scroll& scroll, int cols) const;
+  std::size_t ScrollCost(const Scroll& scroll) const;
+  void SendScroll(const Scroll& scroll, std::string& out);
+
   bool utf8_;
   bool mono_;
   int termRows_ = 25;
@@ -63,7 +75,10 @@ class Renderer {
   bool repaint_ = false;
   std::optional<std::uint32_t> unknownSince_;
   std::vector<Cell> shown_;  // what the terminal shows, kMaxScreenRows x 80
-  std::optional<int> row_;   // the terminal's cursor, when known
+  // shown_ holds what the terminal shows, not only the cells sent since someone else drew.
+  bool known_ = false;
+  std::vector<Cell> want_;  // the cells being rendered as the terminal shows them
+  std::optional<int> row_;  // the terminal's cursor, when known
   std::optional<int> col_;
   std::optional<Style> pen_;
   std::optional<bool> cursorVisible_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <vector>
 
@@ -75,6 +76,340 @@ std::vector<std::pair<int, int>> AbsoluteMoves(const std::string& out) {
     moves.emplace_back(row, col);
   }
   return moves;
+}
+
+// A terminal as the renderer expects it (auto-wrap off, a line feed only moves down), erasing in
+// the current background as xterm does. It keeps each cell's bytes and the SGR state they were
+// written in, and fails the test on any sequence it does not know.
+class TerminalModel {
+ public:
+  struct Pen {
+    int fg = -1;
+    int bg = -1;
+    bool bold = false, underline = false, reverse = false, blink = false;
+    bool operator==(const Pen&) const = default;
+  };
+  struct ModelCell {
+    std::string glyph = " ";
+    Pen pen;
+    bool operator==(const ModelCell&) const = default;
+  };
+
+  TerminalModel(int rows, int cols)
+      : rows_(rows), cols_(cols), bottom_(rows - 1), screen_(rows * cols) {}
+
+  void Feed(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      if (byte == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+        const std::size_t end = bytes.find_first_not_of("0123456789;? ", i + 2);
+        ASSERT_NE(end, std::string::npos) << "unfinished CSI at " << i;
+        Csi(bytes.substr(i + 2, end - i - 2), bytes[end]);
+        i = end + 1;
+      } else if (byte == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == 'D') {
+        Index();
+        i += 2;
+      } else if (byte == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == 'M') {
+        ReverseIndex();
+        i += 2;
+      } else if (byte == '\r') {
+        col_ = 0;
+        ++i;
+      } else if (byte == '\n') {
+        Index();
+        ++i;
+      } else if (byte == '\b') {
+        col_ = std::max(col_ - 1, 0);
+        ++i;
+      } else {
+        ASSERT_GE(byte, 0x20) << "control byte " << +byte << " at " << i;
+        const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        At(row_, col_) = {bytes.substr(i, length), pen_};
+        col_ = std::min(col_ + 1, cols_ - 1);
+        i += length;
+      }
+    }
+  }
+
+  // Where the screen differs from another one, or nothing.
+  std::string Difference(const TerminalModel& other) const {
+    for (int row = 0; row < rows_; ++row) {
+      for (int col = 0; col < cols_; ++col) {
+        const ModelCell& mine = screen_[row * cols_ + col];
+        const ModelCell& theirs = other.screen_[row * cols_ + col];
+        if (!(mine == theirs)) {
+          return "row " + std::to_string(row + 1) + " column " + std::to_string(col + 1) + ": \"" +
+                 mine.glyph + "\" fg " + std::to_string(mine.pen.fg) + " bg " +
+                 std::to_string(mine.pen.bg) + " instead of \"" + theirs.glyph + "\" fg " +
+                 std::to_string(theirs.pen.fg) + " bg " + std::to_string(theirs.pen.bg);
+        }
+      }
+    }
+    return "";
+  }
+
+ private:
+  ModelCell& At(int row, int col) { return screen_[row * cols_ + col]; }
+  ModelCell Erased() const { return {" ", Pen{-1, pen_.bg}}; }
+
+  void Csi(const std::string& params, char final) {
+    std::vector<int> n;
+    for (std::size_t start = 0; start <= params.size();) {
+      const std::size_t semi = std::min(params.find(';', start), params.size());
+      const std::string item = params.substr(start, semi - start);
+      n.push_back(item.empty() || !std::isdigit(static_cast<unsigned char>(item[0]))
+                      ? -1
+                      : std::stoi(item));
+      start = semi + 1;
+    }
+    auto arg = [&n](std::size_t i, int fallback) {
+      return i < n.size() && n[i] > 0 ? n[i] : fallback;
+    };
+    switch (final) {
+      case 'H':
+        row_ = std::min(arg(0, 1), rows_) - 1;
+        col_ = std::min(arg(1, 1), cols_) - 1;
+        break;
+      case 'A':
+        row_ = std::max(row_ - arg(0, 1), 0);
+        break;
+      case 'B':
+        row_ = std::min(row_ + arg(0, 1), rows_ - 1);
+        break;
+      case 'C':
+        col_ = std::min(col_ + arg(0, 1), cols_ - 1);
+        break;
+      case 'D':
+        col_ = std::max(col_ - arg(0, 1), 0);
+        break;
+      case 'J':
+        ASSERT_EQ(params, "2");
+        std::fill(screen_.begin(), screen_.end(), Erased());
+        break;
+      case 'r':
+        top_ = arg(0, 1) - 1;
+        bottom_ = arg(1, rows_) - 1;
+        ASSERT_TRUE(top_ < bottom_ && bottom_ < rows_) << "region " << params;
+        row_ = 0;
+        col_ = 0;
+        break;
+      case 'm':
+        for (int code : n) Sgr(std::max(code, 0));
+        break;
+      case 'h':
+      case 'l':
+        ASSERT_EQ(params, "?25");
+        break;
+      case 'q':
+        ASSERT_EQ(params.back(), ' ');
+        break;
+      default:
+        ADD_FAILURE() << "unknown CSI " << params << final;
+    }
+  }
+
+  void Sgr(int code) {
+    if (code == 0)
+      pen_ = Pen{};
+    else if (code == 1)
+      pen_.bold = true;
+    else if (code == 22)
+      pen_.bold = false;
+    else if (code == 4 || code == 24)
+      pen_.underline = code == 4;
+    else if (code == 5 || code == 25)
+      pen_.blink = code == 5;
+    else if (code == 7 || code == 27)
+      pen_.reverse = code == 7;
+    else if (code == 39)
+      pen_.fg = -1;
+    else if (code == 49)
+      pen_.bg = -1;
+    else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97))
+      pen_.fg = code;
+    else if (code >= 40 && code <= 47)
+      pen_.bg = code;
+    else
+      ADD_FAILURE() << "unknown SGR " << code;
+  }
+
+  void ScrollRegion(int shift) {
+    const auto first = screen_.begin() + top_ * cols_;
+    const auto last = screen_.begin() + (bottom_ + 1) * cols_;
+    if (shift > 0) {
+      std::copy(first + cols_, last, first);
+      std::fill(last - cols_, last, Erased());
+    } else {
+      std::copy_backward(first, last - cols_, last);
+      std::fill(first, first + cols_, Erased());
+    }
+  }
+  void Index() {
+    if (row_ == bottom_) {
+      ScrollRegion(1);
+    } else if (row_ < rows_ - 1) {
+      ++row_;
+    }
+  }
+  void ReverseIndex() {
+    if (row_ == top_) {
+      ScrollRegion(-1);
+    } else if (row_ > 0) {
+      --row_;
+    }
+  }
+
+  int rows_, cols_;
+  int top_ = 0, bottom_;
+  int row_ = 0, col_ = 0;
+  Pen pen_;
+  std::vector<ModelCell> screen_;
+};
+
+// What a fresh renderer's full repaint of the cells shows.
+TerminalModel Painted(const std::vector<Cell>& cells, int rows, int cols) {
+  Renderer fresh(true, false);
+  fresh.SetTerminalSize(rows, cols);
+  fresh.Invalidate();
+  std::string out;
+  fresh.Render(cells, kHidden, 0, out);
+  TerminalModel model(rows, cols);
+  model.Feed(out);
+  return model;
+}
+
+// The picker's page: a frame on rows of dots, five columns of 15 entries in rows 8 to 22 and the
+// bar on one of them (none when bar is negative).
+class ScrollingRendererTest : public RendererTest {
+ protected:
+  void DrawPage(int first, int bar, bool framed = true) {
+    std::fill(cells.begin(), cells.end(), Cell{' ', 0x07});
+    if (framed) {
+      PutText(1, 1, std::string(80, ' '), 0x70);
+      for (int row = 2; row <= 24; ++row) PutText(1, row, std::string(80, '\xFA'), 0x08);
+      for (int row = 6; row <= 23; ++row) {
+        const char edge = row == 6 || row == 23 ? '\xCD' : ' ';
+        PutText(4, row, std::string(74, edge), 0x1F);
+        Put(3, row, row == 6 ? 0xC9 : row == 23 ? 0xC8 : 0xBA, 0x1F);
+        Put(78, row, row == 6 ? 0xBB : row == 23 ? 0xBC : 0xBA, 0x1F);
+      }
+    }
+    for (int line = 0; line < 15; ++line) {
+      for (int column = 0; column < 5; ++column) {
+        const int entry = first + line * 5 + column;
+        PutText(5 + column * 14, 8 + line, Name(entry), entry == bar ? 0x70 : framed ? 0x1E : 0x07);
+      }
+    }
+    // Last of all a coloured cell, so that the pen is not the default one after a flush.
+    PutText(1, 25, "F1 Help", 0x30);
+    Put(80, 25, static_cast<std::uint8_t>('A' + first % 26), 0x30);
+  }
+  // Names that differ in most letters, as a directory's do.
+  static std::string Name(int entry) {
+    const unsigned mix = static_cast<unsigned>(entry) * 2654435761u;
+    std::string name = " ";
+    for (int i = 0; i < 8; ++i) name += static_cast<char>('A' + (mix >> (3 * i)) % 26);
+    return name + "." + std::to_string(entry % 1000 + 100) + " ";
+  }
+
+  std::string Feed() {
+    const std::string out = Flush();
+    terminal.Feed(out);
+    return out;
+  }
+
+  TerminalModel terminal{kRows, kScreenCols};
+};
+
+// The scroll regions the bytes set.
+std::vector<std::string> Regions(const std::string& out) {
+  std::vector<std::string> regions;
+  static const std::regex decstbm("\x1b\\[([0-9;]*)r");
+  for (std::sregex_iterator it(out.begin(), out.end(), decstbm), end; it != end; ++it) {
+    regions.push_back((*it)[1]);
+  }
+  return regions;
+}
+
+TEST_F(ScrollingRendererTest, AScrolledPageIsAScrollAndTheRowsScrolledIn) {
+  const struct {
+    const char* what;
+    bool framed;
+    int first, bar, nextFirst, nextBar;
+    const char* scroll;
+  } cases[] = {
+      {"Down below the last row", true, 100, 172, 105, 177, "\x1b[8;22r\x1b[22H\033D\x1b[r"},
+      {"Up above the first row", true, 105, 107, 100, 102, "\x1b[8;22r\x1b[8H\033M\x1b[r"},
+      {"two rows up", true, 100, -1, 110, -1, "\x1b[8;22r\x1b[22H\033D\033D\x1b[r"},
+      {"three rows down", true, 115, -1, 100, -1, "\x1b[8;22r\x1b[8H\033M\033M\033M\x1b[r"},
+      // The blanks of the line scrolled in are not sent: they must be in the default colours.
+      {"text on blanks", false, 200, 272, 205, 277, "\x1b[8;22r\x1b[22H\033D\x1b[r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawPage(c.first, c.bar, c.framed);
+    Feed();
+    DrawPage(c.nextFirst, c.nextBar, c.framed);
+    const std::string out = Feed();
+    EXPECT_EQ(out.find(std::string("\x1b[0m") + c.scroll), 0u) << out;
+    EXPECT_EQ(Regions(out).size(), 2u) << out;
+    EXPECT_EQ(terminal.Difference(Painted(cells, kRows, kScreenCols)), "");
+    // A row that moved with the page is not sent again.
+    const int kept = std::max(c.first, c.nextFirst) + 5 * 7 + 1;
+    EXPECT_EQ(out.find(Name(kept)), std::string::npos) << out;
+    EXPECT_EQ(Flush(), "");
+  }
+}
+
+TEST_F(ScrollingRendererTest, NoScrollWhereItDoesNotPayOrTheTerminalIsNotKnown) {
+  const auto nothing = [] {};
+  const auto page = [this](int shift) { DrawPage(100 + 5 * shift, -1); };
+  const struct {
+    const char* what;
+    std::function<void()> before;
+    std::function<void(int)> draw;
+  } cases[] = {
+      {"a block of two rows", nothing,
+       [this](int shift) {
+         for (int line = 0; line < 3; ++line) {
+           PutText(1, 10 + line, std::string(80, static_cast<char>('A' + line + shift)), 0x1E);
+         }
+       }},
+      {"three rows of one cell", nothing,
+       [this](int shift) {
+         for (int line = 0; line < 5; ++line) {
+           Put(40, 10 + line, static_cast<std::uint8_t>('A' + line + shift), 0x1E);
+         }
+       }},
+      {"after a child program", [this] { renderer.ContentsUnknown(wholeScreenWrites); }, page},
+      {"after text behind the renderer's back", [this] { renderer.CursorLost(); }, page},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::fill(cells.begin(), cells.end(), Cell{' ', 0x07});
+    renderer.Invalidate();
+    Flush();
+    c.draw(0);
+    Flush();
+    c.before();
+    c.draw(1);
+    const std::string out = Flush();
+    EXPECT_TRUE(Regions(out).empty()) << out;
+  }
+}
+
+TEST_F(ScrollingRendererTest, AShrunkTerminalScrollsOnlyItsOwnRows) {
+  constexpr int kShortRows = 18;
+  renderer.SetTerminalSize(kShortRows, kScreenCols);
+  renderer.Invalidate();
+  TerminalModel shortTerminal(kShortRows, kScreenCols);
+  DrawPage(100, 172);
+  shortTerminal.Feed(Flush());
+  DrawPage(105, 177);
+  const std::string out = Flush();
+  shortTerminal.Feed(out);
+  EXPECT_NE(out.find("\x1b[8;18r\x1b[18H\033D\x1b[r"), std::string::npos) << out;
+  EXPECT_EQ(shortTerminal.Difference(Painted(cells, kShortRows, kScreenCols)), "");
 }
 
 TEST_F(RendererTest, NothingChangedWritesNothing) {
