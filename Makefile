@@ -7,7 +7,7 @@ export ARGS
 PREFIX   ?= /usr/local
 
 # Debian packages the build and the tests need.
-PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev clang \
+PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev clang \ xxd
             libclang-rt-14-dev valgrind
 
 .PHONY: run build test sanitize deps clean format install deb
