@@ -7,8 +7,8 @@ export ARGS
 PREFIX   ?= /usr/local
 
 # Debian packages the build and the tests need.
-PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev clang \ xxd
-            libclang-rt-14-dev valgrind
+PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev clang \
+            libclang-rt-14-dev valgrind xxd
 
 .PHONY: run build test sanitize deps clean format install deb
 
