@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/dos_names.h"
 #include "platform/keyboard_buffer.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
@@ -79,10 +80,7 @@ void InitRunTime() {
 }
 
 Str255 EnvironmentValue(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  const std::string upper = DosUpper(name);
   const auto value = TheMachine().HostEnvironment(upper);
   if (upper == "COMSPEC" && (!value || value->empty())) return Str255("Z:\\COMMAND.COM");
   return Str255(value.value_or(""));
