@@ -102,6 +102,15 @@ std::vector<std::string_view> SplitComponents(std::string_view path) {
   return components;
 }
 
+// Where the last component starts: after the last separator, or after the drive.
+std::size_t LastComponentStart(std::string_view path) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (IsSeparator(path[i]) || (i == 1 && path[i] == ':')) start = i + 1;
+  }
+  return start;
+}
+
 bool IsDirectory(const std::string& hostPath) {
   struct stat st;
   return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -471,10 +480,7 @@ std::optional<std::string> DosFileSystem::HostPath(std::string_view dosPath,
 
 std::optional<std::string> DosFileSystem::HostPathToCreate(std::string_view dosPath,
                                                            std::uint16_t& error) const {
-  std::size_t split = 0;
-  for (std::size_t i = 0; i < dosPath.size(); ++i) {
-    if (IsSeparator(dosPath[i]) || (i == 1 && dosPath[i] == ':')) split = i + 1;
-  }
+  const std::size_t split = LastComponentStart(dosPath);
   const std::string_view name = dosPath.substr(split);
   const auto directory = Resolve(dosPath.substr(0, split), error);
   if (!directory) {
@@ -499,10 +505,7 @@ std::optional<std::string> DosFileSystem::HostPathToCreate(std::string_view dosP
 
 std::vector<DosSearchResult> DosFileSystem::Search(std::string_view pathWithMask, std::uint8_t attr,
                                                    std::uint16_t& error) const {
-  std::size_t split = 0;
-  for (std::size_t i = 0; i < pathWithMask.size(); ++i) {
-    if (IsSeparator(pathWithMask[i]) || (i == 1 && pathWithMask[i] == ':')) split = i + 1;
-  }
+  const std::size_t split = LastComponentStart(pathWithMask);
   const std::string_view mask = pathWithMask.substr(split);
   const auto location = Resolve(pathWithMask.substr(0, split), error);
   if (!location) {
