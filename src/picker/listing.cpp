@@ -35,48 +35,33 @@ void MoveBarTo(PickerState& state, int m) {
   DrawBar(state, state.Current);
 }
 
-void LineDown(PickerState& state) {
-  if (InBottomRow(state)) return;
+// Moves the bar by delta entries, scrolling by a row when it leaves the page.
+void StepBar(PickerState& state, int delta) {
   DrawEntry(state, state.Current);
-  state.Current += state.Cols;
+  state.Current = static_cast<std::int16_t>(state.Current + delta);
   if (state.Current > state.PageLast) {
     ScrollRowDown(state);
+  } else if (state.Current < state.PageFirst) {
+    ScrollRowUp(state);
   } else {
     DrawBar(state, state.Current);
   }
+}
+
+void LineDown(PickerState& state) {
+  if (!InBottomRow(state)) StepBar(state, state.Cols);
 }
 
 void LineUp(PickerState& state) {
-  if (InTopRow(state)) return;
-  DrawEntry(state, state.Current);
-  state.Current -= state.Cols;
-  if (state.Current < state.PageFirst) {
-    ScrollRowUp(state);
-  } else {
-    DrawBar(state, state.Current);
-  }
+  if (!InTopRow(state)) StepBar(state, -state.Cols);
 }
 
 void NextEntry(PickerState& state) {
-  if (state.Current >= state.Count) return;
-  DrawEntry(state, state.Current);
-  ++state.Current;
-  if (state.Current > state.PageLast) {
-    ScrollRowDown(state);
-  } else {
-    DrawBar(state, state.Current);
-  }
+  if (state.Current < state.Count) StepBar(state, 1);
 }
 
 void PreviousEntry(PickerState& state) {
-  if (state.Current <= 1) return;
-  DrawEntry(state, state.Current);
-  --state.Current;
-  if (state.Current < state.PageFirst) {
-    ScrollRowUp(state);
-  } else {
-    DrawBar(state, state.Current);
-  }
+  if (state.Current > 1) StepBar(state, -1);
 }
 
 void RightInRow(PickerState& state) {
