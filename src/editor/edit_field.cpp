@@ -16,7 +16,7 @@ std::uint8_t FieldWidth(std::uint8_t width) {
   return std::clamp<std::uint8_t>(width, 1, kScreenCols);
 }
 
-std::uint8_t UpperKey(KeyCode key) {
+KeyCode UpperKey(KeyCode key) {
   return key >= 'a' && key <= 'z' ? static_cast<KeyCode>(key - 'a' + 'A') : key;
 }
 
@@ -35,7 +35,6 @@ FieldState::FieldState(std::uint8_t col, std::uint8_t row, std::uint8_t width, s
     : Col(col), Row(row), Width(width), Fore(fore), Back(back), Text(text) {}
 
 Str255 FieldState::DisplayText(std::string_view text) const {
-  if (text.size() >= Width) return Str255(text);
   return LeftJustify(Str255(text), Width, static_cast<char>(EditorSettings.PadChar));
 }
 
@@ -158,12 +157,10 @@ void EditText(std::uint8_t col, std::uint8_t row, std::uint8_t width, std::uint8
     field.CursorPos = length < field.Width ? length + 1 : length;
   }
   field.InsertOn = EditorSettings.StartInInsert != 0;
-  field.Done = false;
   ReadCursor(field.SavedCursor.col, field.SavedCursor.row, field.SavedCursor.start,
              field.SavedCursor.end);
   ShowInsertMode(field.InsertOn);
   field.ShowField();
-  field.FirstKey = true;
 
   while (!field.Done) {
     field.CurrentKey = UpperKey(ReadKeyCode());
@@ -174,7 +171,7 @@ void EditText(std::uint8_t col, std::uint8_t row, std::uint8_t width, std::uint8
   EndKey = field.CurrentKey;
   // After a cancel the text may be longer than the field: only what fits the field is shown.
   PutTextAttr(field.Col, field.Row, ComposeAttribute(field.Fore, field.Back),
-              field.DisplayText(FirstChars(field.Width, field.Text)));
+              field.DisplayText(field.Text));
   SetCursorPos(field.SavedCursor.col, field.SavedCursor.row);
   SetCursorShape(field.SavedCursor.start, field.SavedCursor.end);
 }

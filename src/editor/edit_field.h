@@ -21,7 +21,7 @@ struct FieldState {
   FieldState(std::uint8_t col, std::uint8_t row, std::uint8_t width, std::uint8_t fore,
              std::uint8_t back, Str255& text);
 
-  // The text as the field shows it, filled to the width with the pad character.
+  // The text as the field shows it: cut or filled to the width with the pad character.
   Str255 DisplayText(std::string_view text) const;
   void ShowField();
   void SetFieldCursor();
