@@ -16,10 +16,6 @@ std::uint8_t FieldWidth(std::uint8_t width) {
   return std::clamp<std::uint8_t>(width, 1, kScreenCols);
 }
 
-KeyCode UpperKey(KeyCode key) {
-  return key >= 'a' && key <= 'z' ? static_cast<KeyCode>(key - 'a' + 'A') : key;
-}
-
 void ShowInsertMode(bool insertOn) {
   if (insertOn) {
     HalfBlockCursor();

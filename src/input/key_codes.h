@@ -29,3 +29,8 @@ constexpr KeyCode KeyIns = 210;
 constexpr KeyCode KeyDel = 211;
 constexpr KeyCode KeyCtrlEnd = 245;
 constexpr KeyCode KeyCtrlHome = 247;
+
+// Commands and answers take letters as upper case.
+constexpr KeyCode UpperKey(KeyCode key) {
+  return key >= 'a' && key <= 'z' ? static_cast<KeyCode>(key - 'a' + 'A') : key;
+}

@@ -152,9 +152,7 @@ void EndRun(PickerState& state) {
 
 void KeyLoop(PickerState& state) {
   while (state.Count > 0) {
-    KeyCode key = ReadKeyCode();
-    if (key >= 'a' && key <= 'z') key = static_cast<KeyCode>(key - 'a' + 'A');
-    RunCommand(state, key);
+    RunCommand(state, UpperKey(ReadKeyCode()));
     if (state.Ended) return;
   }
   state.Code = kNothingListed;
