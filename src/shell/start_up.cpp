@@ -37,7 +37,6 @@ void ShellMain() {
           : FirstChars(static_cast<std::uint8_t>(length - kInterpreterNameLength),
                        ShellState.Comspec);
 
-  ShellState.Viewer.clear();
   ShellState.ParamViewer.clear();
   ShellState.Mask.clear();
   ShellState.DirPrefix.clear();
