@@ -75,9 +75,7 @@ void PlaceMouse(int col, int row) {
 // Buttons 0 none, 1 left alone, 2 right alone, 3 both; the cell counted from 0.
 void ReadMouseState(int& buttons, int& col, int& row) {
   const RegisterSet regs = CallMouse(3);
-  const bool left = regs.bx & 1;
-  const bool right = regs.bx & 2;
-  buttons = (left ? 1 : 0) | (right ? 2 : 0);
+  buttons = regs.bx & 3;
   col = regs.cx / 8;
   row = regs.dx / 8;
 }
