@@ -18,14 +18,6 @@ namespace {
 
 constexpr std::size_t kMaxPath = Str80::kMax;
 
-std::uint16_t ScreenCells() {
-  return static_cast<std::uint16_t>(ScreenRows * kScreenCols);
-}
-
-std::uint32_t ScreenBytes() {
-  return ScreenRows * 160u;
-}
-
 std::uint8_t ColsFor(const PickerState& state) {
   return state.Detail ? 1 : PickerSettings.Columns;
 }

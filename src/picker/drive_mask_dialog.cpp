@@ -18,8 +18,8 @@ constexpr std::uint8_t kDoubleRule = 2;
 }  // namespace
 
 void DriveMaskDialog(PickerState& state) {
-  const std::uint16_t cells = static_cast<std::uint16_t>(ScreenRows * kScreenCols);
-  const std::uint32_t size = cells * static_cast<std::uint32_t>(sizeof(Cell));
+  const std::uint16_t cells = ScreenCells();
+  const std::uint32_t size = ScreenBytes();
   if (LargestFreeBlock() < size) return;
   void* screenCopy = AllocateBlock(size);
   if (screenCopy == nullptr) return;

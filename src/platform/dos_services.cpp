@@ -154,7 +154,7 @@ std::uint8_t ReadRawKey() {
 }
 
 void ClearScreen() {
-  std::fill(VideoMemory(), VideoMemory() + ScreenRows * kScreenCols, Cell{' ', 0x07});
+  std::fill(VideoMemory(), VideoMemory() + ScreenCells(), Cell{' ', 0x07});
   SetCursorPos(1, 1);
   NoteWholeScreenWrite();
   TheMachine().ClearTerminal();

@@ -28,14 +28,6 @@ struct Slot {
 };
 std::array<Slot, 4> slots;
 
-int ScreenCells() {
-  return ScreenRows * kScreenCols;
-}
-
-std::uint32_t ScreenBytes() {
-  return static_cast<std::uint32_t>(ScreenCells()) * sizeof(Cell);
-}
-
 bool OnScreen(int col, int row) {
   return col >= 1 && col <= kScreenCols && row >= 1 && row <= ScreenRows;
 }
@@ -86,6 +78,14 @@ Cell* VideoMemory() {
   return video;
 }
 
+std::uint16_t ScreenCells() {
+  return static_cast<std::uint16_t>(ScreenRows * kScreenCols);
+}
+
+std::uint32_t ScreenBytes() {
+  return static_cast<std::uint32_t>(ScreenCells()) * sizeof(Cell);
+}
+
 Cell& CellAt(int col, int row) {
   return video[(row - 1) * kScreenCols + (col - 1)];
 }
@@ -120,7 +120,7 @@ std::uint8_t ComposeAttribute(std::uint8_t fg, std::uint8_t bg) {
 void PutTextAttr(std::uint8_t col, std::uint8_t row, std::uint8_t attr, std::string_view text) {
   if (!OnScreen(col, row)) return;
   int offset = (row - 1) * kScreenCols + (col - 1);
-  const int end = std::min(ScreenCells(), offset + std::min<int>(text.size(), kScreenCols));
+  const int end = std::min<int>(ScreenCells(), offset + std::min<int>(text.size(), kScreenCols));
   for (std::size_t i = 0; offset < end; ++i, ++offset) {
     video[offset] = {static_cast<std::uint8_t>(text[i]), attr};
   }
@@ -248,7 +248,7 @@ void SaveScreenSlot(int slot) {
 void RestoreScreenSlot(int slot) {
   Slot* s = SlotOf(slot);
   if (s == nullptr || s->block == nullptr) return;
-  CopyToScreen(s->block, static_cast<std::uint16_t>(ScreenCells()));
+  CopyToScreen(s->block, ScreenCells());
   cursor = s->cursor;
 }
 

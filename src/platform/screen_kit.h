@@ -22,6 +22,9 @@ extern std::uint8_t ScreenRows;
 extern std::uint16_t VideoSegment;
 
 Cell* VideoMemory();  // row-major, ScreenRows x 80
+// The whole screen, in cells and in bytes: what a screen copy takes.
+std::uint16_t ScreenCells();
+std::uint32_t ScreenBytes();
 Cell& CellAt(int col, int row);
 
 struct CursorState {
