@@ -540,10 +540,6 @@ std::vector<DosSearchResult> DosFileSystem::Search(std::string_view pathWithMask
   const auto table = opened ? NamesIn(fd.get(), st) : nullptr;
   if (table) {
     const WriteCheck check = WriteCheckOf(fd.get(), st);
-    const auto matching =
-        std::count_if(table->order.begin(), table->order.end(),
-                      [&](std::uint32_t i) { return dosMask.Matches(table->dosNames[i]); });
-    results.reserve(results.size() + static_cast<std::size_t>(matching));
     for (const std::uint32_t i : table->order) {
       const std::string& dosName = table->dosNames[i];
       const std::string& hostName = table->hostNames[i];
