@@ -115,13 +115,9 @@ bool IsDirectory(const std::string& hostPath) {
   return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::uint32_t EarliestStamp() {
-  return PackStamp(UnpackedStamp{1980, 1, 1, 0, 0, 0});
-}
-
 std::uint32_t StampOf(const std::string& hostPath) {
   struct stat st;
-  return stat(hostPath.c_str(), &st) == 0 ? PackStamp(st.st_mtime) : EarliestStamp();
+  return stat(hostPath.c_str(), &st) == 0 ? PackStamp(st.st_mtime) : PackStamp(kEarliestStamp);
 }
 
 DosSearchResult DotEntry(const char* name, std::uint32_t stamp) {

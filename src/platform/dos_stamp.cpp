@@ -3,8 +3,8 @@
 #include <algorithm>
 
 namespace {
-constexpr int kFirstYear = 1980;
-constexpr int kLastYear = 2107;
+constexpr int kFirstYear = kEarliestStamp.Year;
+constexpr int kLastYear = kLatestStamp.Year;
 }  // namespace
 
 std::uint32_t PackStamp(const UnpackedStamp& stamp) {
@@ -20,12 +20,11 @@ std::uint32_t PackStamp(std::time_t hostTime) {
   std::tm local{};
   if (localtime_r(&hostTime, &local) == nullptr) {
     // Only a time too far from now for the host's calendar fails here.
-    return hostTime < 0 ? PackStamp(UnpackedStamp{kFirstYear, 1, 1, 0, 0, 0})
-                        : PackStamp(UnpackedStamp{kLastYear, 12, 31, 23, 58, 0});
+    return hostTime < 0 ? PackStamp(kEarliestStamp) : PackStamp(kLatestStamp);
   }
   const int year = local.tm_year + 1900;
-  if (year < kFirstYear) return PackStamp(UnpackedStamp{kFirstYear, 1, 1, 0, 0, 0});
-  if (year > kLastYear) return PackStamp(UnpackedStamp{kLastYear, 12, 31, 23, 58, 0});
+  if (year < kFirstYear) return PackStamp(kEarliestStamp);
+  if (year > kLastYear) return PackStamp(kLatestStamp);
   // A leap second is no DOS time.
   const int second = std::min(local.tm_sec, 59);
   return PackStamp(UnpackedStamp{

@@ -14,3 +14,7 @@ std::uint32_t PackStamp(std::time_t hostTime);
 
 // Year 1980 to 2107, the other fields in their ranges.
 std::uint32_t PackStamp(const UnpackedStamp& stamp);
+
+// The first and the last time a DOS stamp holds.
+constexpr UnpackedStamp kEarliestStamp{1980, 1, 1, 0, 0, 0};
+constexpr UnpackedStamp kLatestStamp{2107, 12, 31, 23, 58, 0};
