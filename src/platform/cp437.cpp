@@ -50,6 +50,18 @@ constexpr std::array<char32_t, 256> MakeGlyphs() {
   return glyphs;
 }
 
+}  // namespace
+
+const std::array<char32_t, 256> kCp437Glyphs = MakeGlyphs();
+
+std::optional<std::uint8_t> Cp437FromUnicode(char32_t unicode) {
+  if (unicode < 0x80) return static_cast<std::uint8_t>(unicode);
+  for (int code = 1; code < 256; ++code) {
+    if (kCp437Glyphs[code] == unicode) return static_cast<std::uint8_t>(code);
+  }
+  return std::nullopt;
+}
+
 // One UTF-8 character from s at pos; nothing when the bytes are not well-formed (overlong forms,
 // surrogates and values past U+10FFFF included).
 std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& pos) {
@@ -83,18 +95,6 @@ std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& pos) {
   }
   pos += length;
   return value;
-}
-
-}  // namespace
-
-const std::array<char32_t, 256> kCp437Glyphs = MakeGlyphs();
-
-std::optional<std::uint8_t> Cp437FromUnicode(char32_t unicode) {
-  if (unicode < 0x80) return static_cast<std::uint8_t>(unicode);
-  for (int code = 1; code < 256; ++code) {
-    if (kCp437Glyphs[code] == unicode) return static_cast<std::uint8_t>(code);
-  }
-  return std::nullopt;
 }
 
 void AppendUtf8(std::string& out, char32_t unicode) {

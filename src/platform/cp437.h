@@ -14,6 +14,10 @@ extern const std::array<char32_t, 256> kCp437Glyphs;
 // The code of a Unicode character: its glyph, or for the C0 controls and DEL the code itself.
 std::optional<std::uint8_t> Cp437FromUnicode(char32_t unicode);
 
+// One UTF-8 character from s at pos, pos moved past it; nothing, and pos unchanged, when the bytes
+// there are not well-formed (overlong forms, surrogates and values past U+10FFFF included).
+std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& pos);
+
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t unicode);
 

@@ -29,63 +29,19 @@ char UpperChar(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool IsContinuation(unsigned char c) {
-  return c >= 0x80 && c <= 0xBF;
-}
-
-// Length of the well-formed UTF-8 sequence at the start of s, 0 when it is not one (stray
-// continuation bytes, overlong forms, surrogates, code points past U+10FFFF).
-std::size_t Utf8SequenceLength(std::string_view s) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if (b0 < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    if (b0 == 0xE0) low = 0xA0;
-    if (b0 == 0xED) high = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    if (b0 == 0xF0) low = 0x90;
-    if (b0 == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() < length) return 0;
-  const auto b1 = static_cast<unsigned char>(s[1]);
-  if (b1 < low || b1 > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!IsContinuation(static_cast<unsigned char>(s[i]))) return 0;
-  }
-  return length;
-}
-
 // One character of a host name in code page 437; nullopt when it has no code there or is not
 // well-formed UTF-8 (one such character per byte).
 std::vector<std::optional<unsigned char>> DecodeHostName(std::string_view name) {
   std::vector<std::optional<unsigned char>> chars;
   std::size_t i = 0;
   while (i < name.size()) {
-    const std::size_t length = Utf8SequenceLength(name.substr(i));
-    if (length == 0) {
+    const auto unicode = NextUtf8(name, i);
+    if (!unicode) {
       chars.emplace_back();
       ++i;
       continue;
     }
-    if (length == 1) {
-      chars.emplace_back(static_cast<unsigned char>(name[i]));
-    } else {
-      const auto code = Cp437FromUtf8(name.substr(i, length));
-      if (code && code->size() == 1) {
-        chars.emplace_back(static_cast<unsigned char>((*code)[0]));
-      } else {
-        chars.emplace_back();
-      }
-    }
-    i += length;
+    chars.emplace_back(Cp437FromUnicode(*unicode));
   }
   return chars;
 }
@@ -98,16 +54,11 @@ std::optional<std::string> NameAsItStands(std::string_view hostName) {
   std::size_t i = 0;
   while (i < hostName.size()) {
     if (name.size() == kMaxDosName) return std::nullopt;
-    const std::size_t length = Utf8SequenceLength(hostName.substr(i));
-    if (length == 0) return std::nullopt;
-    if (length == 1) {
-      name += hostName[i];
-    } else {
-      const auto code = Cp437FromUtf8(hostName.substr(i, length));
-      if (!code || code->size() != 1) return std::nullopt;
-      name += (*code)[0];
-    }
-    i += length;
+    const auto unicode = NextUtf8(hostName, i);
+    if (!unicode) return std::nullopt;
+    const auto code = Cp437FromUnicode(*unicode);
+    if (!code) return std::nullopt;
+    name += static_cast<char>(*code);
   }
   if (!IsValidDosName(name)) return std::nullopt;
   return name;
