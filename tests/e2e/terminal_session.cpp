@@ -1,5 +1,7 @@
 #include "e2e/harness/terminal_session.h"
 
+#include "platform/cp437.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -28,26 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 // How long the pty must stay silent after the child ended before its output counts as read.
 constexpr milliseconds kDrainQuiet{100};
-
-std::string Utf8(uint32_t code) {
-  std::string out;
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-  return out;
-}
 
 int ColourIndex(const VTermColor& colour, bool isForeground) {
   if (isForeground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
@@ -430,7 +412,7 @@ CellInfo TerminalSession::Cell(int col, int row) const {
     return info;
   }
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-    info.text += Utf8(cell.chars[i]);
+    AppendUtf8(info.text, cell.chars[i]);
   }
   if (info.text.empty()) info.text = " ";
   info.foreground = ColourIndex(cell.fg, true);
