@@ -8,7 +8,7 @@ PREFIX   ?= /usr/local
 
 # Debian packages the build and the tests need.
 PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev clang \
-            libclang-rt-14-dev valgrind xxd
+            libclang-rt-14-dev valgrind xxd dpkg-dev file lintian
 
 .PHONY: run build test sanitize deps clean format install deb
 
@@ -48,7 +48,7 @@ sanitize: deps
 # The program finds its Z: drive from where it stands, so the prefix may change at install time.
 # DESTDIR stages the files under another root: make install DESTDIR=/tmp/stage PREFIX=/usr
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 # $(BUILD)/quorvantel_VERSION_ARCH.deb, installed to /usr; dpkg-shlibdeps and file compute its
 # dependencies.

@@ -1,26 +1,48 @@
-# Installation and the Debian package. The program finds drive Z: at <prefix>/share/quorvantel/dos
+# Installation and the Debian package. The program finds drive Z: at <prefix>/libexec/quorvantel
 # from its own place in <prefix>/bin, so one build installs under any prefix.
 
-install(TARGETS quorvantel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(QV_MAINTAINER "Quorvantel maintainers <maintainers@quorvantel.invalid>"
+    CACHE STRING "The package's maintainer, as Debian's Maintainer field and changelog name it")
+
+# The manual page and the changelog go out compressed as Debian wants them: gzip -9, and -n so
+# that no name or time stamp makes two builds differ.
+find_program(QV_GZIP gzip REQUIRED)
 configure_file(${CMAKE_SOURCE_DIR}/man/quorvantel.1 ${CMAKE_BINARY_DIR}/man/quorvantel.1 @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/man/quorvantel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/changelog.in ${CMAKE_BINARY_DIR}/doc/changelog
+               @ONLY)
+set(compressed_docs)
+foreach(doc man/quorvantel.1 doc/changelog)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${doc}.gz
+                     COMMAND ${QV_GZIP} -9nf -k ${CMAKE_BINARY_DIR}/${doc}
+                     DEPENDS ${CMAKE_BINARY_DIR}/${doc})
+  list(APPEND compressed_docs ${CMAKE_BINARY_DIR}/${doc}.gz)
+endforeach()
+add_custom_target(compressed_docs ALL DEPENDS ${compressed_docs})
+
+# Stripped by make install (cmake --install --strip) and by the package.
+install(TARGETS quorvantel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_BINARY_DIR}/man/quorvantel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/cmake/debian/copyright
+              ${CMAKE_BINARY_DIR}/doc/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvantel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Quorvantel project")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen text-mode file chooser and launcher")
+# Lines of at most 80 characters, as Debian's tools show them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Quorvantel shows a directory in a framed multi-column list, moved through with the cursor\n\
-keys or the mouse, and opens the file picked with Enter: a program runs itself, any other file\n\
-opens in a viewer chosen by its extension, and on request its names are written into FDATA.BAT\n\
-for a calling script. It recreates a DOS-era program on Linux terminals, drive letters and 8.3\n\
-names included.")
+    "Quorvantel shows a directory in a framed multi-column list, moved through\n\
+with the cursor keys or the mouse, and opens the file picked with Enter: a\n\
+program runs itself, any other file opens in a viewer chosen by its\n\
+extension, and on request its names are written into FDATA.BAT for a calling\n\
+script. It recreates a DOS-era program on Linux terminals, drive letters and\n\
+8.3 names included.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quorvantel maintainers <quorvantel@localhost>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QV_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps (package dpkg-dev) reads libc6, libstdc++6 and libgcc-s1 with their versions

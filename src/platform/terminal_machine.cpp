@@ -58,6 +58,8 @@ bool TerminalHasColours(const std::string& term) {
   return !colours || *colours >= 8;  // an unknown entry is taken for a colour terminal
 }
 
+// Drive Z:: the dos directory beside the program in the build tree, libexec/quorvantel beside
+// its bin directory once installed.
 std::string DosDirectoryOf(const std::string& executable) {
   namespace fs = std::filesystem;
   std::error_code error;
@@ -65,9 +67,7 @@ std::string DosDirectoryOf(const std::string& executable) {
   if (error) program = fs::absolute(executable, error);
   const fs::path beside = program.parent_path() / "dos";
   if (fs::is_directory(beside, error)) return beside.string();
-  return (program.parent_path() / ".." / "share" / "quorvantel" / "dos")
-      .lexically_normal()
-      .string();
+  return (program.parent_path() / ".." / "libexec" / "quorvantel").lexically_normal().string();
 }
 
 std::string WorkingDirectory() {

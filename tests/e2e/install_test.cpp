@@ -42,10 +42,11 @@ struct Finished {
 };
 
 // Runs a program to its end without a terminal: standard input from /dev/null, standard output
-// into `stdoutPath` (a scratch file unless given), standard error into a scratch file.
+// into `stdoutPath` (a scratch file unless given), standard error into a scratch file. A program
+// still running after `deadline` is killed.
 Finished RunToEnd(const std::vector<std::string>& argv, const std::string& scratch,
                   const std::map<std::string, std::string>& environment = {},
-                  const std::string& stdoutPath = "") {
+                  const std::string& stdoutPath = "", milliseconds deadline = kDefaultTimeout * 4) {
   const std::string outPath = stdoutPath.empty() ? scratch + "/stdout" : stdoutPath;
   const std::string errPath = scratch + "/stderr";
   std::vector<char*> pointers;
@@ -67,10 +68,10 @@ Finished RunToEnd(const std::vector<std::string>& argv, const std::string& scrat
     execv(pointers[0], pointers.data());
     _exit(127);
   }
-  const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout * 4;
+  const auto end = std::chrono::steady_clock::now() + deadline;
   int raw = 0;
   while (waitpid(pid, &raw, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
+    if (std::chrono::steady_clock::now() > end) {
       kill(pid, SIGKILL);
       waitpid(pid, &raw, 0);
       return finished;
@@ -89,13 +90,36 @@ bool Executable(const fs::path& path) {
   return fs::is_regular_file(path, error) && access(path.c_str(), X_OK) == 0;
 }
 
-// Installs the build tree under kPrefix, staged in a scratch directory as a packager does.
+// An ELF file keeps the names of its sections in its section name table: a stripped one names
+// neither a symbol table nor debugging information.
+bool Stripped(const fs::path& path) {
+  const std::string bytes = ReadFile(path);
+  return bytes.rfind(
+             "\x7f"
+             "ELF",
+             0) == 0 &&
+         bytes.find(".symtab") == std::string::npos &&
+         bytes.find(".debug_info") == std::string::npos;
+}
+
+// The directory on PATH that holds `tool`, or nothing.
+std::optional<fs::path> OnPath(const std::string& tool) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (!dir.empty() && Executable(fs::path(dir) / tool)) return fs::path(dir) / tool;
+  }
+  return std::nullopt;
+}
+
+// Installs the build tree under kPrefix as make install does, stripped, staged in a scratch
+// directory as a packager does.
 class InstallTest : public testing::Test {
  protected:
   void SetUp() override {
     const Finished install =
-        RunToEnd({QV_CMAKE_COMMAND, "--install", QV_BUILD_DIR, "--prefix", kPrefix}, work_.Path(),
-                 {{"DESTDIR", stage_.Path()}});
+        RunToEnd({QV_CMAKE_COMMAND, "--install", QV_BUILD_DIR, "--prefix", kPrefix, "--strip"},
+                 work_.Path(), {{"DESTDIR", stage_.Path()}});
     ASSERT_EQ(install.status, ExitStatus::Exited(0)) << install.out << install.err;
   }
 
@@ -135,11 +159,19 @@ class InstallTest : public testing::Test {
 
 TEST_F(InstallTest, PutsTheProgramItsDriveAndTheManPageUnderThePrefix) {
   EXPECT_TRUE(Executable(Installed("bin/quorvantel")));
-  EXPECT_TRUE(Executable(Installed("share/quorvantel/dos/COMMAND.COM")));
-  for (const std::string& viewer : kViewers) {
-    EXPECT_TRUE(Executable(Installed("share/quorvantel/dos/" + viewer))) << viewer;
+  EXPECT_TRUE(Executable(Installed("libexec/quorvantel/COMMAND.COM")));
+  for (const char* binary : {"bin/quorvantel", "libexec/quorvantel/COMMAND.COM"}) {
+    EXPECT_TRUE(Stripped(Installed(binary))) << binary;
   }
-  const std::string page = ReadFile(Installed("share/man/man1/quorvantel.1"));
+  for (const std::string& viewer : kViewers) {
+    EXPECT_TRUE(Executable(Installed("libexec/quorvantel/" + viewer))) << viewer;
+  }
+  EXPECT_FALSE(fs::exists(Installed("share/quorvantel")));
+
+  const Finished unpacked = RunToEnd(
+      {"/bin/gzip", "-dc", Installed("share/man/man1/quorvantel.1.gz").string()}, work_.Path());
+  EXPECT_EQ(unpacked.status, ExitStatus::Exited(0)) << unpacked.err;
+  const std::string& page = unpacked.out;
   EXPECT_NE(page.find(".TH QUORVANTEL 1"), std::string::npos);
   EXPECT_NE(page.find("quorvantel " QV_VERSION), std::string::npos);
   EXPECT_EQ(page.find('@'), std::string::npos) << "a placeholder is left in the man page";
@@ -246,6 +278,36 @@ TEST(UsageTest, AnAnswerThatCannotBeWrittenIsAFailure) {
     const Finished finished = RunToEnd({QV_BINARY, word}, work.Path(), {}, "/dev/full");
     EXPECT_EQ(finished.status, ExitStatus::Exited(1));
     EXPECT_EQ(finished.err.rfind("quorvantel: ", 0), 0u) << finished.err;
+  }
+}
+
+// The package that make deb builds, checked by Debian's own checker: no error and no warning.
+TEST(PackageTest, LintianFindsNoErrorOrWarning) {
+  for (const char* tool : {"lintian", "dpkg-deb", "dpkg-shlibdeps"}) {
+    if (!OnPath(tool)) {
+      GTEST_SKIP() << tool << " is not installed (Debian packages lintian and dpkg-dev)";
+    }
+  }
+  ScratchDirectory out;
+  ScratchDirectory work;
+  constexpr milliseconds kPackageDeadline{120000};
+  const Finished package = RunToEnd({QV_CPACK_COMMAND, "-G", "DEB", "--config",
+                                     QV_BUILD_DIR "/CPackConfig.cmake", "-B", out.Path()},
+                                    work.Path(), {}, "", kPackageDeadline);
+  ASSERT_EQ(package.status, ExitStatus::Exited(0)) << package.out << package.err;
+  std::vector<std::string> debs;
+  for (const auto& entry : fs::directory_iterator(out.Path())) {
+    if (entry.path().extension() == ".deb") debs.push_back(entry.path().string());
+  }
+  ASSERT_EQ(debs.size(), 1u) << package.out;
+
+  const Finished lintian = RunToEnd({OnPath("lintian")->string(), "--fail-on", "error,warning",
+                                     "--no-tag-display-limit", debs.front()},
+                                    work.Path(), {}, "", kPackageDeadline);
+  EXPECT_EQ(lintian.status, ExitStatus::Exited(0)) << lintian.out << lintian.err;
+  std::istringstream lines(lintian.out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
   }
 }
 
