@@ -17,9 +17,9 @@
 #include "picker/picker_state.h"
 #include "picker/window_layout.h"
 #include "platform/dos_services.h"
-#include "platform/renderer.h"
 #include "platform/screen_kit.h"
-#include "platform/test_machine.h"
+#include "support/test_machine.h"
+#include "terminal/renderer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "pty_session.h"
 
-#include "platform/cp437.h"
+#include "strings/cp437.h"
 
 #include <fcntl.h>
 #include <poll.h>

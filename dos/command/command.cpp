@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "command_line.h"
-#include "platform/child_process.h"
-#include "platform/dos_file_system.h"
+#include "dosfs/child_process.h"
+#include "dosfs/dos_file_system.h"
 
 namespace {
 

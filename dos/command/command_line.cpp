@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/dos_names.h"
+#include "dosfs/dos_names.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/dos_file_system.h"
+#include "dosfs/dos_file_system.h"
 #include "platform/dos_services.h"
 #include "platform/machine.h"
 

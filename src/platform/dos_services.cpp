@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/dos_names.h"
+#include "dosfs/dos_names.h"
 #include "platform/keyboard_buffer.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"

@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/child_process.h"
-#include "platform/cp437.h"
-#include "platform/dos_file_system.h"
-#include "platform/key_decoder.h"
-#include "platform/renderer.h"
+#include "dosfs/child_process.h"
+#include "dosfs/dos_file_system.h"
 #include "platform/screen_kit.h"
-#include "platform/terminal.h"
-#include "platform/terminfo.h"
+#include "strings/cp437.h"
+#include "terminal/key_decoder.h"
+#include "terminal/renderer.h"
+#include "terminal/terminal.h"
+#include "terminal/terminfo.h"
 
 namespace {
 

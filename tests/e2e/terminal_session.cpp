@@ -1,6 +1,6 @@
 #include "e2e/harness/terminal_session.h"
 
-#include "platform/cp437.h"
+#include "strings/cp437.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "command_line.h"
+#include "dosfs/dos_names.h"
 #include "fuzz_check.h"
-#include "platform/dos_names.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "dosfs/dos_names.h"
 #include "fuzz_check.h"
-#include "platform/dos_names.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dosfs/dos_names.h"
 #include "fuzz_check.h"
-#include "platform/dos_names.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "dosfs/dos_file_system.h"
 #include "fuzz_check.h"
-#include "platform/dos_file_system.h"
 
 namespace fs = std::filesystem;
 

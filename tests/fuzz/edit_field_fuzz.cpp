@@ -14,8 +14,8 @@
 #include "input/key_input.h"
 #include "platform/dos_services.h"
 #include "platform/screen_kit.h"
-#include "platform/test_machine.h"
 #include "strings/string_helpers.h"
+#include "support/test_machine.h"
 
 namespace {
 

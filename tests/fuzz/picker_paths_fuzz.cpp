@@ -15,7 +15,7 @@
 #include "picker/picker_state.h"
 #include "platform/dos_services.h"
 #include "platform/screen_kit.h"
-#include "platform/test_machine.h"
+#include "support/test_machine.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/test_machine.h"
+#include "support/test_machine.h"
 
 // Installs the machine and starts the run-time services and the screen kit: enough for the
 // platform's and the input layer's tests, which then start their own subsystem.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_file_system.h"
+#include "dosfs/dos_file_system.h"
 #include "support/test_program.h"
 #include "unit/platform/host_helpers.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/child_process.h"
+#include "dosfs/child_process.h"
 #include "platform/dos_services.h"
 #include "support/test_program.h"
 #include "unit/platform/host_helpers.h"

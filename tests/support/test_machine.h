@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_file_system.h"
-#include "platform/key_decoder.h"
+#include "dosfs/dos_file_system.h"
 #include "platform/machine.h"
+#include "terminal/key_decoder.h"
 
 // The machine of the unit tests: an in-memory screen, scripted keys and mouse events, a virtual
 // clock (a delay advances it, nothing sleeps), recorded tones and child runs, drives mapped to

@@ -1,8 +1,8 @@
-#include "platform/test_machine.h"
+#include "support/test_machine.h"
 
 #include <algorithm>
 
-#include "platform/child_process.h"
+#include "dosfs/child_process.h"
 #include "platform/screen_kit.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/renderer.h"
+#include "terminal/renderer.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "strings/cp437.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/dos_file_system.h"
-#include "platform/dos_names.h"
-#include "platform/dos_stamp.h"
+#include "dosfs/dos_file_system.h"
+#include "dosfs/dos_names.h"
+#include "dosfs/dos_stamp.h"
 #include "support/test_program.h"
 #include "unit/platform/host_helpers.h"
 

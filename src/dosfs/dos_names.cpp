@@ -1,4 +1,4 @@
-#include "platform/dos_names.h"
+#include "dosfs/dos_names.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "strings/cp437.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <string>
 
-#include "platform/cp437.h"
+#include "strings/cp437.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/dos_stamp.h"
+#include "dosfs/dos_stamp.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_stamp.h"
+#include "dosfs/dos_stamp.h"
 
 namespace {
 

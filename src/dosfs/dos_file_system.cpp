@@ -1,4 +1,4 @@
-#include "platform/dos_file_system.h"
+#include "dosfs/dos_file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,8 +18,8 @@
 #include <iterator>
 #include <memory>
 
-#include "platform/dos_names.h"
-#include "platform/dos_stamp.h"
+#include "dosfs/dos_names.h"
+#include "dosfs/dos_stamp.h"
 
 namespace {
 

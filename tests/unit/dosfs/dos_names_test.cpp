@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/dos_names.h"
+#include "dosfs/dos_names.h"
 
 namespace {
 
