@@ -18,6 +18,7 @@
 
 #include "dosfs/child_process.h"
 #include "dosfs/dos_file_system.h"
+#include "platform/input_delivery.h"
 #include "platform/screen_kit.h"
 #include "strings/cp437.h"
 #include "terminal/key_decoder.h"

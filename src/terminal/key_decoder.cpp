@@ -508,13 +508,3 @@ void KeyDecoder::Settle(std::vector<InputEvent>& out) {
   }
   Reset();
 }
-
-void DeliverInput(const std::vector<InputEvent>& events) {
-  for (const InputEvent& event : events) {
-    if (const auto* key = std::get_if<BiosKey>(&event)) {
-      PushBiosKey(*key);
-    } else {
-      DeliverMouseReport(std::get<MouseReport>(event));
-    }
-  }
-}

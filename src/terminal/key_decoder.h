@@ -50,5 +50,3 @@ class KeyDecoder {
   bool utf8_;
 };
 
-// Hands decoded input to the keyboard buffer and the mouse driver.
-void DeliverInput(const std::vector<InputEvent>& events);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dosfs/child_process.h"
+#include "platform/input_delivery.h"
 #include "platform/screen_kit.h"
 
 namespace {
