@@ -25,11 +25,17 @@ namespace {
 
 // DOS keeps the current directory of a drive in 64 characters.
 constexpr std::size_t kMaxCurrentDirectory = 64;
-constexpr std::size_t kMaxProgramPath = 79;
-constexpr std::size_t kMaxCommandTail = 126;
 constexpr std::int32_t kMaxDosSize = INT32_MAX;
 // Enough for a listing's directory and the ancestors of a usual path.
 constexpr std::size_t kCachedDirectories = 8;
+
+// The first limit characters of a program path or command tail; nothing when the cut would fall
+// inside a word, whose kept part would name another file.
+std::optional<std::string_view> KeptWords(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  if (text[limit - 1] != ' ' && text[limit] != ' ') return std::nullopt;
+  return text.substr(0, limit);
+}
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
@@ -557,7 +563,12 @@ std::vector<DosSearchResult> DosFileSystem::Search(std::string_view pathWithMask
 std::optional<DosFileSystem::ChildCommand> DosFileSystem::PrepareChild(std::string_view program,
                                                                        std::string_view tail,
                                                                        std::uint16_t& error) const {
-  std::string_view path = program.substr(0, kMaxProgramPath);
+  const auto kept = KeptWords(program, kMaxChildProgram);
+  if (!kept) {
+    error = kDosPathNotFound;
+    return std::nullopt;
+  }
+  std::string_view path = *kept;
   while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
   const auto hostPath = HostPath(path, error);
   if (!hostPath) return std::nullopt;
@@ -587,7 +598,12 @@ std::optional<DosFileSystem::ChildCommand> DosFileSystem::PrepareChild(std::stri
   }
 
   ChildCommand command{*hostPath, {}};
-  const std::string_view words = tail.substr(0, kMaxCommandTail);
+  const auto keptTail = KeptWords(tail, kMaxChildTail);
+  if (!keptTail) {
+    error = kDosInvalidData;
+    return std::nullopt;
+  }
+  const std::string_view words = *keptTail;
   std::size_t start = 0;
   while (start < words.size()) {
     std::size_t end = words.find(' ', start);

@@ -45,7 +45,8 @@ class DosFileSystem {
 
   // What a DOS program run becomes on the host: the program's DOS path (first 79 characters,
   // trailing blanks dropped) as an executable host file, the command tail (first 126
-  // characters) cut at blanks, with words that are DOS paths on a known drive as host paths.
+  // characters) cut at blanks, with words that are DOS paths on a known drive as host paths. A
+  // path or tail whose cut would fall inside a word fails (3 or 13): it would name another file.
   struct ChildCommand {
     std::string hostPath;
     std::vector<std::string> arguments;

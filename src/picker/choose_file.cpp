@@ -59,8 +59,10 @@ void PickCurrent(PickerState& state) {
   const DirEntry* e = EntryAt(state, state.Current);
   if (e == nullptr) return;
   const Str80 name = EntryName(*e);
-  // A path cut to fit would name another entry, or none.
-  if (name != ".." && state.Dir.size() + name.size() > kMaxPath) {
+  // A path cut to fit would name another entry, or none; a file's path must also fit what the
+  // run service keeps of a program's path.
+  const std::size_t limit = IsDirectory(e->Attr) ? kMaxPath : kMaxChildProgram;
+  if (name != ".." && state.Dir.size() + name.size() > limit) {
     RefusalBeep();
     return;
   }

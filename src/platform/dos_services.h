@@ -18,6 +18,7 @@ enum : std::uint16_t {
   kDosPathNotFound = 3,
   kDosAccessDenied = 5,
   kDosBadFormat = 11,
+  kDosInvalidData = 13,
   kDosInvalidDrive = 15,
   kDosNoMoreFiles = 18,
 };
@@ -66,6 +67,10 @@ int ParameterCount();
 Str255 ParameterText(int index);  // from 1
 
 void SwapInterruptVectors();
+// What RunChild keeps of its program path (trailing blanks dropped) and of its command tail. A
+// longer one fails, unless the cut falls between words: a name cut short names another file.
+inline constexpr std::size_t kMaxChildProgram = 79;
+inline constexpr std::size_t kMaxChildTail = 126;
 void RunChild(std::string_view program, std::string_view tail);
 
 void ToneOn(std::uint16_t hz);

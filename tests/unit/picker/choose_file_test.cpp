@@ -299,6 +299,8 @@ TEST_F(ChooseFileTest, APickWhosePathWouldBeCutBeeps) {
   const std::string deep = DeepDir();  // 76 characters; its listing: "..", D, LONGDIR1, then files
   Dir("WORK/LEVEL000/LEVEL001/LEVEL002/LEVEL003/LEVEL004/LEVEL005/LEVEL006/LAST/LONGDIR1");
   File("WORK/LEVEL000/LEVEL001/LEVEL002/LEVEL003/LEVEL004/LEVEL005/LEVEL006/LAST/AB");
+  File("WORK/LEVEL000/LEVEL001/LEVEL002/LEVEL003/LEVEL004/LEVEL005/LEVEL006/LAST/ABC");
+  File("WORK/LEVEL000/LEVEL001/LEVEL002/LEVEL003/LEVEL004/LEVEL005/LEVEL006/LAST/ABCD");
   File("WORK/LEVEL000/LEVEL001/LEVEL002/LEVEL003/LEVEL004/LEVEL005/LEVEL006/LAST/ABCDEFGH.TXT");
   struct PickCase {
     std::string name;
@@ -308,7 +310,9 @@ TEST_F(ChooseFileTest, APickWhosePathWouldBeCutBeeps) {
   };
   const std::vector<PickCase> cases = {
       {"a short file name fits", 3, 0, deep + "AB"},
-      {"a long file name would be cut", 4, 0, ""},
+      {"a file path of 79 characters fits a program path", 4, 0, deep + "ABC"},
+      {"a file path of 80 characters would be cut as a program path", 5, 0, ""},
+      {"a long file name would be cut", 6, 0, ""},
       {"a returned directory that fits", 1, 1, deep + "D"},
       {"a returned directory that would be cut", 2, 1, ""},
   };

@@ -126,12 +126,65 @@ TEST_F(DosFilesTest, RunChildHandsOverTheTailWithHostPaths) {
 TEST_F(DosFilesTest, RunChildCutsTheTailAt126Characters) {
   temp.File("BIN/RECORD.SH", kRecorder);
   MakeExecutable(Host("BIN/RECORD.SH"));
-  RunChild("C:\\BIN\\RECORD.SH", "x " + std::string(200, 'y'));
+  RunChild("C:\\BIN\\RECORD.SH", "x " + std::string(124, 'y') + " zz");
   ASSERT_EQ(machine.runs.size(), 1u);
   EXPECT_EQ(machine.runs[0].arguments, (std::vector<std::string>{"x", std::string(124, 'y')}));
   RunChild("C:\\BIN\\RECORD.SH", "");
   ASSERT_EQ(machine.runs.size(), 2u);
   EXPECT_TRUE(machine.runs[1].arguments.empty());
+}
+
+// A name cut short names another file: X.BA beside X.BAT, LONGNA~1.BA beside LONGNA~1.BAT.
+TEST_F(DosFilesTest, RunChildRunsNothingWhenTheCutFallsInsideAWord) {
+  std::string dos75 = "C:\\";
+  std::string host;
+  for (int i = 1; i <= 8; ++i) {
+    dos75 += "DIR0000" + std::to_string(i) + "\\";
+    host += "DIR0000" + std::to_string(i) + "/";
+  }
+  ASSERT_EQ(dos75.size(), 75u);
+  for (const char* name : {"X.BA", "X.BAT", "Q/longname_x.ba", "Q/longname_x.bat"}) {
+    temp.File(host + name, kRecorder);
+    MakeExecutable(Host(host + name));
+  }
+  const std::string dos77 = dos75 + "Q\\";
+  // Searched past the 79 characters of FindFirstEntry.
+  const auto names = [&](const std::string& mask) {
+    std::uint16_t error = kDosOk;
+    std::vector<std::string> found;
+    for (const auto& result : machine.fs.Search(dos77 + mask, 0, error))
+      found.push_back(result.name);
+    return found;
+  };
+  const std::vector<std::string> bat = names("*.BAT");
+  ASSERT_EQ(bat.size(), 1u);
+  const std::string alias = bat[0];
+  ASSERT_EQ(alias.size(), 12u);
+  ASSERT_EQ(names(alias.substr(0, 11)).size(), 1u);  // the name cut short is another file
+
+  struct Case {
+    std::string program;
+    std::string tail;
+    std::uint16_t error;
+  };
+  const std::vector<Case> cases = {
+      {dos75 + "X.BA", "", kDosOk},
+      {dos75 + "X.BA" + std::string(80, ' '), "", kDosOk},
+      {dos75 + "X.BAT", "", kDosPathNotFound},
+      {dos75 + "X.BAT" + std::string(80, ' '), "", kDosPathNotFound},
+      {dos77 + alias, "", kDosPathNotFound},
+      {dos75 + "X.BA", std::string(47, 'w') + " " + dos75 + "X.BAT", kDosInvalidData},
+      {dos75 + "X.BA", std::string(200, 'w'), kDosInvalidData},
+      {dos75 + "X.BA", std::string(126, 'w'), kDosOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program + " | " + c.tail);
+    machine.runs.clear();
+    DosErrorCode = kDosOk;
+    RunChild(c.program, c.tail);
+    EXPECT_EQ(DosErrorCode, c.error);
+    EXPECT_EQ(machine.runs.size(), c.error == kDosOk ? 1u : 0u);
+  }
 }
 
 TEST_F(DosFilesTest, ProgramsThatCannotRunOnlySetTheError) {

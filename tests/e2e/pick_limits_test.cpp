@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "e2e/harness/quorvantel_session.h"
+#include "e2e/harness/terminal_session.h"
+
+namespace e2e {
+namespace {
+
+long Bells(const TerminalSession& session) {
+  return std::count(session.RawOutput().begin(), session.RawOutput().end(), '\a');
+}
+
+// A program that leaves a marker file named after itself beside the scratch directory's root.
+std::string Marker(const std::string& root, const std::string& name) {
+  return "#!/bin/sh\n: > '" + root + "/" + name + ".RAN'\n";
+}
+
+class PickLimitsTest : public QuorvantelTest {
+ protected:
+  // Enters each directory of `levels` from D:\, always the last entry of its listing (the only
+  // one at the root, the one after ".." below it).
+  testing::AssertionResult WalkDown(const std::vector<std::string>& levels) {
+    for (const std::string& level : levels) {
+      session_->Send(xterm::kCtrlEnd);
+      auto moved = WaitForBar(*session_, ShortViewBar(level == levels[0] ? 6 : 20, 8, level));
+      if (!moved) return moved;
+      session_->Send(xterm::kEnter);
+      auto entered = WaitForBar(*session_, ShortViewBar(6, 8, ".."));
+      if (!entered) return entered;
+    }
+    return testing::AssertionSuccess();
+  }
+};
+
+// D:\DIR00001\...\X.BAT is 80 characters, one more than a program's path keeps: cut, it would be
+// X.BA. Likewise an alias cut into the alias of its neighbour.
+TEST_F(PickLimitsTest, APathThatWouldBeCutShortIsRefusedAndRunsNothing) {
+  struct Case {
+    std::string name;
+    int levels;   // DIR00001 and below
+    bool extraQ;  // one more level, Q, for a path of 80 with a 12-character name
+    std::string shorter;
+    std::string longer;  // the host file whose DOS path is 80 characters
+    std::string shown;   // its DOS name, the listing's last entry
+  };
+  const std::vector<Case> cases = {
+      {"a name cut to another name", 8, false, "X.BA", "X.BAT", "X.BAT"},
+      {"an alias cut to another alias", 7, true, "longname_x.ba", "longname_x.bat", "LONGNA~1.BAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory directory;
+    std::string host;
+    std::vector<std::string> levels;
+    for (int i = 1; i <= c.levels; ++i) {
+      levels.push_back("DIR0000" + std::to_string(i));
+      host += levels.back() + "/";
+      directory.AddDirectory(host);
+    }
+    if (c.extraQ) {
+      levels.push_back("Q");
+      host += "Q/";
+      directory.AddDirectory(host);
+    }
+    directory.AddProgram(host + c.shorter, Marker(directory.Path(), "SHORTER"));
+    directory.AddProgram(host + c.longer, Marker(directory.Path(), "LONGER"));
+
+    session_ = std::make_unique<TerminalSession>(QuorvantelOptions(
+        directory.Path(), {.setEnvironment = {{"QUORVANTEL_DRIVES", "D:" + directory.Path()}}}));
+    ASSERT_TRUE(session_->Start());
+    ASSERT_TRUE(WaitForListing(*session_, "D:\\*.*", 0));
+    ASSERT_TRUE(WalkDown(levels));
+
+    session_->Send(xterm::kCtrlEnd);
+    const Bar bar = ShortViewBar(34, 8, c.shown);
+    ASSERT_TRUE(WaitForBar(*session_, bar));
+    const long before = Bells(*session_);
+    session_->Send(xterm::kEnter);
+    ASSERT_TRUE(session_->WaitFor([&] { return Bells(*session_) > before; }, "the refusal beep"));
+    EXPECT_EQ(FindBar(*session_), bar) << "the list stays";
+
+    ASSERT_TRUE(QuitToFarewell(*session_));
+    EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
+    EXPECT_FALSE(directory.Contents("SHORTER.RAN")) << "the program the cut path names ran";
+    EXPECT_FALSE(directory.Contents("LONGER.RAN"));
+  }
+}
+
+}  // namespace
+}  // namespace e2e
