@@ -237,6 +237,41 @@ bool AttributesMatch(std::uint8_t entry, std::uint8_t searched) {
   return (entry & kSpecial & ~searched) == 0;
 }
 
+enum class ProgramKind { kHost, kDos, kDosBatch, kUnreadable, kNone };
+
+// What a regular file is to run, by its first bytes and its DOS name: ELF binaries and "#!"
+// scripts the host runs itself; "MZ" binaries, and .COM and .BAT files of any other content,
+// are DOS's. A file that may be run but not read is left to exec; nothing a shell would have to
+// guess at runs.
+ProgramKind KindOfProgram(const std::string& hostPath, std::string_view dosName,
+                          const struct stat& st) {
+  const int fd = open(hostPath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return access(hostPath.c_str(), X_OK) == 0 ? ProgramKind::kHost : ProgramKind::kUnreadable;
+  }
+  char magic[4] = {};
+  const ssize_t length = read(fd, magic, sizeof magic);
+  close(fd);
+  const std::string_view head(magic, length > 0 ? static_cast<std::size_t>(length) : 0);
+  if (head.starts_with("#!") || head ==
+                                    "\x7F"
+                                    "ELF")
+    return ProgramKind::kHost;
+  if (head.starts_with("MZ") || head.starts_with("ZM")) return ProgramKind::kDos;
+  const std::string name = DosUpper(dosName);
+  if (name.ends_with(".BAT")) return ProgramKind::kDosBatch;
+  if (name.ends_with(".COM") && st.st_size > 0) return ProgramKind::kDos;
+  return ProgramKind::kNone;
+}
+
+// A name another DOS machine over the same host directory gives the entry too: the host name
+// itself in ASCII, upper-cased.
+bool IsPlainDosName(std::string_view host, std::string_view dos) {
+  return !dos.empty() &&
+         std::all_of(host.begin(), host.end(), [](char c) { return (c & 0x80) == 0; }) &&
+         DosUpper(host) == dos;
+}
+
 }  // namespace
 
 DosFileSystem DosFileSystem::FromHost(const std::string& workingDirectory,
@@ -560,6 +595,12 @@ std::vector<DosSearchResult> DosFileSystem::Search(std::string_view pathWithMask
   return results;
 }
 
+std::optional<std::string> DosFileSystem::DriveRoot(char letter) const {
+  const auto drive = DriveIndex(letter);
+  if (!drive) return std::nullopt;
+  return roots_[*drive];
+}
+
 std::optional<DosFileSystem::ChildCommand> DosFileSystem::PrepareChild(std::string_view program,
                                                                        std::string_view tail,
                                                                        std::uint16_t& error) const {
@@ -570,34 +611,60 @@ std::optional<DosFileSystem::ChildCommand> DosFileSystem::PrepareChild(std::stri
   }
   std::string_view path = *kept;
   while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
-  const auto hostPath = HostPath(path, error);
-  if (!hostPath) return std::nullopt;
+  const auto location = Resolve(path, error);
+  if (!location) return std::nullopt;
+  const std::string hostPath = HostPathOf(*location);
   struct stat st;
-  if (stat(hostPath->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (location->components.empty() || stat(hostPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
     error = kDosFileNotFound;
     return std::nullopt;
   }
-  if (!S_ISREG(st.st_mode) || access(hostPath->c_str(), X_OK) != 0) {
+  if (!S_ISREG(st.st_mode)) {
     error = kDosAccessDenied;
     return std::nullopt;
   }
-  // Only what the host runs itself: no DOS binary ("MZ"), and nothing a shell would have to
-  // guess at. A file that may be run but not read is left to exec.
-  const int fd = open(hostPath->c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    char magic[4] = {};
-    const ssize_t length = read(fd, magic, sizeof magic);
-    close(fd);
-    const std::string_view head(magic, length > 0 ? static_cast<std::size_t>(length) : 0);
-    if (!head.starts_with("#!") && head !=
-                                       "\x7F"
-                                       "ELF") {
+  const std::string& dosName = location->components.back().dos;
+  const ProgramKind kind = KindOfProgram(hostPath, dosName, st);
+  switch (kind) {
+    case ProgramKind::kHost:
+      if (access(hostPath.c_str(), X_OK) != 0) {
+        error = kDosAccessDenied;
+        return std::nullopt;
+      }
+      break;
+    case ProgramKind::kDos:
+    case ProgramKind::kDosBatch: {
+      DosProgram dos;
+      dos.drive = static_cast<char>('A' + location->drive);
+      Location directory = *location;
+      directory.components.pop_back();
+      dos.hostDirectory = HostPathOf(directory);
+      for (const Component& component : directory.components) {
+        dos.directory += '\\';
+        dos.directory += component.dos;
+        dos.plainDirectory = dos.plainDirectory && IsPlainDosName(component.host, component.dos);
+      }
+      dos.name = dosName;
+      dos.plainName = IsPlainDosName(location->components.back().host, dosName);
+      dos.batch = kind == ProgramKind::kDosBatch;
+      const auto keptTail = KeptWords(tail, kMaxChildTail);
+      if (!keptTail) {
+        error = kDosInvalidData;
+        return std::nullopt;
+      }
+      dos.tail = std::string(*keptTail);
+      error = kDosOk;
+      return ChildCommand{hostPath, {}, std::move(dos)};
+    }
+    case ProgramKind::kUnreadable:
+      error = kDosAccessDenied;
+      return std::nullopt;
+    case ProgramKind::kNone:
       error = kDosBadFormat;
       return std::nullopt;
-    }
   }
 
-  ChildCommand command{*hostPath, {}};
+  ChildCommand command{hostPath, {}, std::nullopt};
   const auto keptTail = KeptWords(tail, kMaxChildTail);
   if (!keptTail) {
     error = kDosInvalidData;

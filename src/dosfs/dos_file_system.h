@@ -47,12 +47,30 @@ class DosFileSystem {
   // trailing blanks dropped) as an executable host file, the command tail (first 126
   // characters) cut at blanks, with words that are DOS paths on a known drive as host paths. A
   // path or tail whose cut would fall inside a word fails (3 or 13): it would name another file.
+  // A DOS program or batch file (an MZ binary, or a .COM or .BAT file the host cannot run
+  // itself) runs in a DOS emulator instead, with the tail as DOS gave it.
+  struct DosProgram {
+    char drive = 'C';
+    std::string directory;      // its DOS directory below the drive's root: "\WORK\GAMES"
+    std::string hostDirectory;  // where that directory is on the host
+    // Every directory on the way has a host name that is its DOS name, plain ASCII: another DOS
+    // machine over the same host directories names it alike.
+    bool plainDirectory = true;
+    std::string name;  // "GAME.EXE"
+    bool plainName = true;
+    bool batch = false;
+    std::string tail;
+  };
   struct ChildCommand {
     std::string hostPath;
     std::vector<std::string> arguments;
+    std::optional<DosProgram> dos;
   };
   std::optional<ChildCommand> PrepareChild(std::string_view program, std::string_view tail,
                                            std::uint16_t& error) const;
+
+  // The host directory a drive letter is mapped on.
+  std::optional<std::string> DriveRoot(char letter) const;
 
  private:
   struct Component {

@@ -3,8 +3,10 @@
 #include <utility>
 
 #include "dosfs/dos_file_system.h"
+#include "platform/dos_emulator.h"
 #include "platform/dos_services.h"
 #include "platform/machine.h"
+#include "platform/run_failure.h"
 
 namespace {
 
@@ -47,9 +49,22 @@ Str80 CurrentDirectory(std::uint8_t drive) {
   return Str80(TheMachine().FileSystem().CurrentDirectory(drive));
 }
 
+// A program that cannot run says why, in one line where it would have drawn: the shell looks
+// at no result and shows its key prompt below.
 void RunChild(std::string_view program, std::string_view tail) {
   Machine& machine = TheMachine();
+  const DosFileSystem& fileSystem = machine.FileSystem();
   std::uint16_t error = kDosOk;
-  const auto command = machine.FileSystem().PrepareChild(program, tail, error);
-  DosErrorCode = command ? machine.Execute(command->hostPath, command->arguments) : error;
+  std::string why;
+  const auto command = fileSystem.PrepareChild(program, tail, error);
+  if (!command) {
+    why = WhyNotFound(fileSystem, program, tail, error, EnvironmentValue("COMSPEC"));
+  } else if (command->dos) {
+    error = RunInEmulator(machine, fileSystem, *command, why);
+  } else {
+    error = machine.Execute(command->hostPath, command->arguments);
+    if (error != kDosOk) why = WhyNotStarted(error);
+  }
+  DosErrorCode = error;
+  if (error != kDosOk) WriteConsoleLine(RunFailureLine(program, tail, why));
 }

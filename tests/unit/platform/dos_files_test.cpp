@@ -187,7 +187,9 @@ TEST_F(DosFilesTest, RunChildRunsNothingWhenTheCutFallsInsideAWord) {
   }
 }
 
-TEST_F(DosFilesTest, ProgramsThatCannotRunOnlySetTheError) {
+// Each failure sets the DOS error and writes its reason where the program would have drawn,
+// about the file the viewer was run for.
+TEST_F(DosFilesTest, ProgramsThatCannotRunSetTheErrorAndSayWhy) {
   temp.File("BIN/PLAIN.SH", "#!/bin/sh\n");
   temp.File("BIN/DOS.EXE", std::string("MZ\x90\0\3\0", 6));
   MakeExecutable(Host("BIN/DOS.EXE"));
@@ -195,31 +197,39 @@ TEST_F(DosFilesTest, ProgramsThatCannotRunOnlySetTheError) {
   MakeExecutable(Host("BIN/NOMAGIC.BAT"));
   temp.File("BIN/EMPTY.COM");
   MakeExecutable(Host("BIN/EMPTY.COM"));
+  temp.File("BIN/TEXT.EXE", "hello\n");
+  MakeExecutable(Host("BIN/TEXT.EXE"));
   ASSERT_EQ(mkfifo(Host("BIN/FIFO").c_str(), 0755), 0);
   struct Case {
     std::string program;
     std::uint16_t error;
+    std::string line;
   };
   const std::vector<Case> cases = {
-      {"C:\\BIN\\MISSING.EXE", kDosFileNotFound},
-      {"C:\\NODIR\\X.EXE", kDosPathNotFound},
-      {"C:\\BIN", kDosFileNotFound},
-      {"C:\\BIN\\PLAIN.SH", kDosAccessDenied},
-      {"C:\\BIN\\FIFO", kDosAccessDenied},
-      {"C:\\BIN\\DOS.EXE", kDosBadFormat},
-      {"C:\\BIN\\NOMAGIC.BAT", kDosBadFormat},
-      {"C:\\BIN\\EMPTY.COM", kDosBadFormat},
-      {"Q:\\X.EXE", kDosInvalidDrive},
-      {"", kDosFileNotFound},
+      {"C:\\BIN\\MISSING.EXE", kDosFileNotFound, "README.TXT: not found: C:\\BIN\\MISSING.EXE"},
+      {"C:\\NODIR\\X.EXE", kDosPathNotFound, "README.TXT: not found: C:\\NODIR\\X.EXE"},
+      {"C:\\BIN", kDosFileNotFound, "README.TXT: not found: C:\\BIN"},
+      {"C:\\BIN\\PLAIN.SH", kDosAccessDenied,
+       "README.TXT: not executable: it lacks the permission to run"},
+      {"C:\\BIN\\FIFO", kDosAccessDenied, "README.TXT: not a file a program runs from"},
+      {"C:\\BIN\\DOS.EXE", kDosBadFormat,
+       "README.TXT: a DOS program: install the package dosbox to run it"},
+      {"C:\\BIN\\NOMAGIC.BAT", kDosBadFormat,
+       "README.TXT: a DOS program: install the package dosbox to run it"},
+      {"C:\\BIN\\EMPTY.COM", kDosBadFormat, "README.TXT: neither a DOS nor a Linux program"},
+      {"C:\\BIN\\TEXT.EXE", kDosBadFormat, "README.TXT: neither a DOS nor a Linux program"},
+      {"Q:\\X.EXE", kDosInvalidDrive, "README.TXT: there is no drive Q:"},
+      {"", kDosFileNotFound, "README.TXT: not found: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
     DosErrorCode = kDosOk;
+    machine.consoleLines.clear();
     RunChild(c.program, "C:\\WORK\\README.TXT");
     EXPECT_EQ(DosErrorCode, c.error);
+    EXPECT_EQ(machine.consoleLines, std::vector<std::string>{c.line});
   }
   EXPECT_TRUE(machine.runs.empty());
-  EXPECT_TRUE(machine.consoleLines.empty());
 }
 
 TEST(RunHostProgram, FailuresToStartAreDosErrors) {

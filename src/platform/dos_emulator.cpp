@@ -1,0 +1,207 @@
+#include "platform/dos_emulator.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "platform/dos_services.h"
+#include "platform/machine.h"
+#include "platform/run_failure.h"
+
+namespace {
+
+constexpr std::string_view kDefaultEmulator = "dosbox";
+// The emulator keeps Z: for itself: its shell's commands (MOUNT among them) live there.
+constexpr char kEmulatorDrive = 'Z';
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// Characters the emulator's shell reads in a command line as redirection or a line's end.
+bool ShellWouldActOn(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return c == '<' || c == '>' || c == '|' || code < 0x20 || code == 0x7F;
+  });
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    if (c == '%') out += '%';
+    out += c;
+  }
+}
+
+// Only these characters in a mount directory, so that no quoting is needed.
+bool IsPlainHostPath(std::string_view path) {
+  return !path.empty() && path.front() == '/' && std::all_of(path.begin(), path.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+           c == '.' || c == '_' || c == '-';
+  });
+}
+
+// A private directory for the emulator's settings and the links its drives are mounted on,
+// removed with them when the run is over.
+class PrivateDirectory {
+ public:
+  explicit PrivateDirectory(const char* tmpdir) {
+    std::string base = tmpdir != nullptr && IsPlainHostPath(tmpdir) ? tmpdir : "/tmp";
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    std::string pattern = base + "/quorvantel-dosbox.XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~PrivateDirectory() {
+    if (path_.empty()) return;
+    for (const std::string& file : files_) unlink(file.c_str());
+    rmdir(path_.c_str());
+  }
+  PrivateDirectory(const PrivateDirectory&) = delete;
+  PrivateDirectory& operator=(const PrivateDirectory&) = delete;
+
+  bool Made() const { return !path_.empty(); }
+  std::string Link(char letter, const std::string& target) {
+    const std::string link = path_ + "/" + static_cast<char>(letter - 'A' + 'a');
+    if (symlink(target.c_str(), link.c_str()) != 0) return "";
+    files_.push_back(link);
+    return link;
+  }
+  std::string Write(const std::string& name, const std::string& content) {
+    const std::string file = path_ + "/" + name;
+    files_.push_back(file);
+    std::ofstream out(file, std::ios::binary);
+    out << content;
+    out.close();
+    return out ? file : "";
+  }
+
+ private:
+  std::string path_;
+  std::vector<std::string> files_;
+};
+
+}  // namespace
+
+std::optional<std::string> FindEmulator(const std::optional<std::string>& setting,
+                                        const std::optional<std::string>& path) {
+  const std::string name = setting && !setting->empty() ? *setting : std::string(kDefaultEmulator);
+  if (name.find('/') != std::string::npos) {
+    if (IsExecutableFile(name)) return name;
+    return std::nullopt;
+  }
+  if (!path) return std::nullopt;
+  std::size_t start = 0;
+  while (start <= path->size()) {
+    std::size_t end = path->find(':', start);
+    if (end == std::string::npos) end = path->size();
+    if (end > start) {
+      const std::string candidate = path->substr(start, end - start) + "/" + name;
+      if (IsExecutableFile(candidate)) return candidate;
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> EmulatorSettings(const std::vector<EmulatorMount>& mounts,
+                                            const DosFileSystem::DosProgram& program,
+                                            std::string_view directory) {
+  if (ShellWouldActOn(program.tail) || ShellWouldActOn(program.name) ||
+      ShellWouldActOn(directory)) {
+    return std::nullopt;
+  }
+  std::string out = "[autoexec]\n";
+  for (const EmulatorMount& mount : mounts) {
+    out += "mount ";
+    out += mount.letter;
+    out += ' ';
+    AppendEscaped(out, mount.directory);
+    out += '\n';
+  }
+  out += program.drive;
+  out += ":\nCD ";
+  AppendEscaped(out, directory.empty() ? "\\" : directory);
+  out += '\n';
+  if (program.batch) out += "CALL ";
+  out += program.drive;
+  out += ':';
+  AppendEscaped(out, directory);
+  out += '\\';
+  AppendEscaped(out, program.name);
+  if (!program.tail.empty()) {
+    out += ' ';
+    AppendEscaped(out, program.tail);
+  }
+  out += "\nexit\n";
+  return out;
+}
+
+std::uint16_t RunInEmulator(Machine& machine, const DosFileSystem& fileSystem,
+                            const DosFileSystem::ChildCommand& command, std::string& why) {
+  const DosFileSystem::DosProgram& program = *command.dos;
+  const auto setting = machine.HostEnvironment("QUORVANTEL_DOSBOX");
+  const bool named = setting && !setting->empty();
+  const std::string emulatorName = HostText(named ? *setting : std::string(kDefaultEmulator));
+  const auto emulator = FindEmulator(setting, machine.HostEnvironment("PATH"));
+  if (!emulator) {
+    why = named ? "a DOS program, and QUORVANTEL_DOSBOX names no program: " + emulatorName
+                : "a DOS program: install the package dosbox to run it";
+    return kDosBadFormat;
+  }
+  const auto display = machine.HostEnvironment("DISPLAY");
+  const auto wayland = machine.HostEnvironment("WAYLAND_DISPLAY");
+  if ((!display || display->empty()) && (!wayland || wayland->empty())) {
+    why = "a DOS program; " + emulatorName + " needs a display (DISPLAY, WAYLAND_DISPLAY)";
+    return kDosBadFormat;
+  }
+  if (program.drive == kEmulatorDrive) {
+    why = "a DOS program on Z:, a drive " + emulatorName + " keeps for itself";
+    return kDosBadFormat;
+  }
+  if (!program.plainName) {
+    why = "a DOS program needs an 8.3 host name to run in " + emulatorName;
+    return kDosBadFormat;
+  }
+
+  PrivateDirectory scratch(std::getenv("TMPDIR"));
+  if (!scratch.Made()) {
+    why = "no private directory for " + emulatorName +
+          "'s settings: " + HostText(std::strerror(errno));
+    return kDosAccessDenied;
+  }
+  // Where a directory on the way has no DOS name the emulator would give it too, the program's
+  // drive is mounted on the program's own directory, which is then that drive's root.
+  const std::string directory = program.plainDirectory ? program.directory : "";
+  std::vector<EmulatorMount> mounts;
+  for (char letter = 'A'; letter < kEmulatorDrive; ++letter) {
+    auto root = fileSystem.DriveRoot(letter);
+    if (letter == program.drive && !program.plainDirectory) root = program.hostDirectory;
+    if (!root) continue;
+    const std::string link = scratch.Link(letter, *root);
+    if (link.empty()) {
+      why = "no link for " + emulatorName + "'s drive " + letter + ": " +
+            HostText(std::strerror(errno));
+      return kDosAccessDenied;
+    }
+    mounts.push_back({letter, link});
+  }
+  const auto settings = EmulatorSettings(mounts, program, directory);
+  if (!settings) {
+    why = "the command holds < > | or a control code, which " + emulatorName + " would act on";
+    return kDosAccessDenied;
+  }
+  const std::string file = scratch.Write("dosbox.conf", *settings);
+  if (file.empty()) {
+    why = "no room for " + emulatorName + "'s settings";
+    return kDosAccessDenied;
+  }
+  const std::uint16_t error = machine.Execute(*emulator, {"-conf", file});
+  if (error != kDosOk) why = emulatorName + " did not start: " + HostText(*emulator);
+  return error;
+}

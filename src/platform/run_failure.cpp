@@ -1,0 +1,139 @@
+#include "platform/run_failure.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/cp437.h"
+#include "platform/dos_file_system.h"
+#include "platform/dos_names.h"
+#include "platform/dos_services.h"
+
+namespace {
+
+constexpr std::size_t kMaxProgramPath = 79;
+constexpr std::size_t kScreenColumns = 80;
+// COMSPEC less the length of "COMMAND.COM" is where viewers are looked for.
+constexpr std::string_view kInterpreterName = "COMMAND.COM";
+
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::string_view LastComponent(std::string_view path) {
+  const std::size_t cut = path.find_last_of("\\/:");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+std::string_view ComspecDirectory(std::string_view comspec) {
+  return comspec.substr(0, comspec.size() < kInterpreterName.size()
+                               ? comspec.size()
+                               : comspec.size() - kInterpreterName.size());
+}
+
+// A viewer run gives the picked file as the tail; the command interpreter gets a /C switch.
+bool TailNamesAFile(std::string_view tail) {
+  return !tail.empty() && tail.front() != '/';
+}
+
+std::string WhyNoViewer(std::string_view path, std::string_view comspec) {
+  const std::string_view directory = ComspecDirectory(comspec);
+  const std::string_view viewer = WithoutTrailingBlanks(path.substr(directory.size()));
+  if (viewer.empty()) return "no viewer for its kind of file";
+  std::string why = "no viewer ";
+  why += viewer;
+  if (DosUpper(LastComponent(comspec)) != kInterpreterName) {
+    why += ", as COMSPEC=";
+    why += comspec;
+    why += " names no COMMAND.COM to look beside";
+    return why;
+  }
+  why += " in ";
+  why += directory.empty() ? std::string_view("the current directory") : directory;
+  if (viewer.find_first_of("\\/:") != std::string_view::npos) {
+    why += "; a viewer is a file name there";
+  } else {
+    why += ", the directory of COMSPEC";
+  }
+  return why;
+}
+
+}  // namespace
+
+std::string HostText(std::string_view host) {
+  if (auto cp437 = Cp437FromUtf8(host)) return *cp437;
+  std::string out;
+  for (const char c : host) out += (c & 0x80) != 0 ? '?' : c;
+  return out;
+}
+
+std::string WhyNotFound(const DosFileSystem& fileSystem, std::string_view program,
+                        std::string_view tail, std::uint16_t error, std::string_view comspec) {
+  const std::string_view path = WithoutTrailingBlanks(program);
+  if (path.size() > kMaxProgramPath) {
+    return "its path is too long to run (more than " + std::to_string(kMaxProgramPath) +
+           " characters)";
+  }
+  const char letter = path.size() >= 2 && path[1] == ':' ? DosUpper(path.substr(0, 1))[0]
+                                                         : fileSystem.CurrentDrive();
+  const auto root = fileSystem.DriveRoot(letter);
+  if (!root) return std::string("there is no drive ") + letter + ":";
+  struct stat st;
+  if (stat(root->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (letter == 'Z') return "Z:, the program's own directory, is missing: " + HostText(*root);
+    return std::string("drive ") + letter + ": is missing: " + HostText(*root);
+  }
+
+  const bool viewerRun =
+      TailNamesAFile(tail) && DosUpper(path).starts_with(DosUpper(ComspecDirectory(comspec)));
+  switch (error) {
+    case kDosFileNotFound:
+    case kDosPathNotFound:
+      if (viewerRun) return WhyNoViewer(path, comspec);
+      return "not found: " + std::string(path);
+    case kDosAccessDenied: {
+      std::uint16_t ignored = kDosOk;
+      const auto host = fileSystem.HostPath(path, ignored);
+      if (!host || stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return "not a file a program runs from";
+      }
+      if (access(host->c_str(), R_OK) != 0 && access(host->c_str(), X_OK) != 0) {
+        return "may be neither read nor run";
+      }
+      return "not executable: it lacks the permission to run";
+    }
+    case kDosBadFormat:
+      return "neither a DOS nor a Linux program";
+    default:
+      return "cannot run (DOS error " + std::to_string(error) + ")";
+  }
+}
+
+std::string WhyNotStarted(std::uint16_t error) {
+  switch (error) {
+    case kDosFileNotFound:
+      return "cannot start: the interpreter it names (#! line or ELF loader) is missing";
+    case kDosBadFormat:
+      return "not a program this system can run";
+    case kDosAccessDenied:
+      return "the system refused to run it";
+    default:
+      return "too little memory to start it";
+  }
+}
+
+std::string RunFailureLine(std::string_view program, std::string_view tail, std::string_view why) {
+  const std::string_view path = WithoutTrailingBlanks(program);
+  std::string_view subject;
+  if (TailNamesAFile(tail)) {
+    subject = LastComponent(tail.substr(0, tail.find(' ')));
+  } else {
+    subject = LastComponent(path);
+  }
+  if (subject.empty()) subject = path;
+  std::string line(subject);
+  line += ": ";
+  line += why;
+  if (line.size() > kScreenColumns) line.resize(kScreenColumns);
+  return line;
+}
