@@ -265,11 +265,10 @@ ProgramKind KindOfProgram(const std::string& hostPath, std::string_view dosName,
 }
 
 // A name another DOS machine over the same host directory gives the entry too: the host name
-// itself in ASCII, upper-cased.
+// itself, in ASCII.
 bool IsPlainDosName(std::string_view host, std::string_view dos) {
-  return !dos.empty() &&
-         std::all_of(host.begin(), host.end(), [](char c) { return (c & 0x80) == 0; }) &&
-         DosUpper(host) == dos;
+  return dos == host &&
+         std::all_of(host.begin(), host.end(), [](char c) { return (c & 0x80) == 0; });
 }
 
 }  // namespace

@@ -43,9 +43,9 @@ std::string WhyNoViewer(std::string_view path, std::string_view comspec) {
   std::string why = "no viewer ";
   why += viewer;
   if (DosUpper(LastComponent(comspec)) != kInterpreterName) {
-    why += ", as COMSPEC=";
+    why += ": COMSPEC=";
     why += comspec;
-    why += " names no COMMAND.COM to look beside";
+    why += " names no COMMAND.COM";
     return why;
   }
   why += " in ";
@@ -80,7 +80,7 @@ std::string WhyNotFound(const DosFileSystem& fileSystem, std::string_view progra
   if (!root) return std::string("there is no drive ") + letter + ":";
   struct stat st;
   if (stat(root->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    if (letter == 'Z') return "Z:, the program's own directory, is missing: " + HostText(*root);
+    if (letter == 'Z') return "no Z: (the program's own directory) at " + HostText(*root);
     return std::string("drive ") + letter + ": is missing: " + HostText(*root);
   }
 

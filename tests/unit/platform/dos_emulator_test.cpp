@@ -1,0 +1,303 @@
+#include "platform/dos_emulator.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dos_names.h"
+#include "platform/dos_services.h"
+#include "support/test_program.h"
+#include "unit/platform/host_helpers.h"
+
+namespace {
+
+// A .COM program that does nothing: int 20h.
+const std::string kComProgram = "\xCD\x20";
+
+TEST(FindEmulator, SettingOrPathSearch) {
+  TempDir temp;
+  const std::string bin = temp.Dir("bin");
+  const std::string other = temp.Dir("other");
+  temp.File("bin/dosbox", "#!/bin/sh\n");
+  MakeExecutable(bin + "/dosbox");
+  temp.File("other/dosbox", "#!/bin/sh\n");  // not executable
+  temp.File("other/emu", "#!/bin/sh\n");
+  MakeExecutable(other + "/emu");
+  struct Case {
+    std::optional<std::string> setting;
+    std::optional<std::string> path;
+    std::optional<std::string> found;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, bin, bin + "/dosbox"},
+      {std::nullopt, other + ":" + bin, bin + "/dosbox"},
+      {"", "::" + bin + ":", bin + "/dosbox"},
+      {std::nullopt, other, std::nullopt},
+      {std::nullopt, "", std::nullopt},
+      {std::nullopt, std::nullopt, std::nullopt},
+      {"emu", bin + ":" + other, other + "/emu"},
+      {other + "/emu", std::nullopt, other + "/emu"},
+      {other + "/dosbox", bin, std::nullopt},
+      {"emu", bin, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting.value_or("(unset)") + " on " + c.path.value_or("(unset)"));
+    EXPECT_EQ(FindEmulator(c.setting, c.path), c.found);
+  }
+}
+
+class DosProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs.MapDrive('C', temp.path());
+    temp.Dir("WORK");
+    ASSERT_TRUE(fs.SetCurrentDirectory("C:\\WORK"));
+  }
+  std::string Host(const std::string& relative) const { return temp.path() + "/" + relative; }
+
+  TempDir temp;
+  DosFileSystem fs;
+};
+
+TEST_F(DosProgramTest, DosProgramsAreToldFromHostPrograms) {
+  temp.File("GAMES/KEEN.EXE", "MZ\x10\x01");
+  temp.File("GAMES/ZM.EXE", "ZM\x10\x01");
+  temp.File("GAMES/TINY.COM", kComProgram);
+  temp.File("GAMES/GO.BAT", "@echo off\r\nKEEN\r\n");
+  temp.File("GAMES/HOST.COM", "#!/bin/sh\n");
+  MakeExecutable(Host("GAMES/HOST.COM"));
+  temp.File("GAMES/HOST.BAT", "#!/bin/sh\n");
+  MakeExecutable(Host("GAMES/HOST.BAT"));
+  struct Case {
+    std::string program;
+    bool dos;
+    bool batch;
+  };
+  // DOS has no permission to run: a DOS program needs none either.
+  const std::vector<Case> cases = {
+      {"C:\\GAMES\\KEEN.EXE", true, false},  {"C:\\GAMES\\ZM.EXE", true, false},
+      {"C:\\GAMES\\TINY.COM", true, false},  {"..\\GAMES\\GO.BAT", true, true},
+      {"C:\\GAMES\\HOST.COM", false, false}, {"C:\\GAMES\\HOST.BAT", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    std::uint16_t error = kDosFileNotFound;
+    const auto command = fs.PrepareChild(c.program, "C:\\WORK\\A.TXT", error);
+    ASSERT_TRUE(command);
+    EXPECT_EQ(error, kDosOk);
+    ASSERT_EQ(command->dos.has_value(), c.dos);
+    if (!c.dos) continue;
+    EXPECT_EQ(command->hostPath, Host("GAMES/" + c.program.substr(c.program.rfind('\\') + 1)));
+    EXPECT_TRUE(command->arguments.empty());
+    EXPECT_EQ(command->dos->drive, 'C');
+    EXPECT_EQ(command->dos->directory, "\\GAMES");
+    EXPECT_EQ(command->dos->hostDirectory, Host("GAMES"));
+    EXPECT_TRUE(command->dos->plainDirectory);
+    EXPECT_TRUE(command->dos->plainName);
+    EXPECT_EQ(command->dos->batch, c.batch);
+    EXPECT_EQ(command->dos->tail, "C:\\WORK\\A.TXT");  // as DOS gave it, no host path
+  }
+}
+
+TEST_F(DosProgramTest, NamesTheEmulatorWouldNotShareAreMarked) {
+  temp.File("Commander Keen/KEEN1.EXE", "MZ");
+  temp.File("games/keen/keen1.exe", "MZ");
+  temp.File("games/keen/long name.exe", "MZ");
+  temp.File("caf\xC3\xA9/GO.COM", kComProgram);
+  struct Case {
+    std::string program;
+    std::string directory;
+    bool plainDirectory;
+    std::string name;
+    bool plainName;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\COMMAN~1\\KEEN1.EXE", "\\COMMAN~1", false, "KEEN1.EXE", true},
+      {"C:\\GAMES\\KEEN\\KEEN1.EXE", "\\games\\keen", true, "keen1.exe", true},
+      {"C:\\GAMES\\KEEN\\LONGNA~1.EXE", "\\games\\keen", true, "LONGNA~1.EXE", false},
+      {"C:\\CAF\x82\\GO.COM", "\\CAF\x82", false, "GO.COM", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    std::uint16_t error = kDosOk;
+    const auto command = fs.PrepareChild(c.program, "", error);
+    ASSERT_TRUE(command && command->dos) << error;
+    EXPECT_EQ(DosUpper(command->dos->directory), DosUpper(c.directory));
+    EXPECT_EQ(command->dos->plainDirectory, c.plainDirectory);
+    EXPECT_EQ(DosUpper(command->dos->name), DosUpper(c.name));
+    EXPECT_EQ(command->dos->plainName, c.plainName);
+  }
+}
+
+DosFileSystem::DosProgram Program(std::string directory, std::string name, std::string tail,
+                                  bool batch = false) {
+  DosFileSystem::DosProgram program;
+  program.drive = 'D';
+  program.directory = std::move(directory);
+  program.name = std::move(name);
+  program.tail = std::move(tail);
+  program.batch = batch;
+  return program;
+}
+
+TEST(EmulatorSettings, MountsTheDrivesAndRunsTheProgramWhereItLies) {
+  const std::vector<EmulatorMount> mounts = {{'C', "/tmp/q/c"}, {'D', "/tmp/q/d"}};
+  EXPECT_EQ(EmulatorSettings(mounts, Program("\\GAMES\\KEEN", "KEEN1.EXE", ""), "\\GAMES\\KEEN"),
+            "[autoexec]\n"
+            "mount C /tmp/q/c\n"
+            "mount D /tmp/q/d\n"
+            "D:\n"
+            "CD \\GAMES\\KEEN\n"
+            "D:\\GAMES\\KEEN\\KEEN1.EXE\n"
+            "exit\n");
+  // A batch file is called, so that the exit after it runs; the root is "\"; variables are not
+  // expanded.
+  EXPECT_EQ(EmulatorSettings(mounts, Program("", "100%.BAT", "C:\\%PATH%\\A&B.TXT", true), ""),
+            "[autoexec]\n"
+            "mount C /tmp/q/c\n"
+            "mount D /tmp/q/d\n"
+            "D:\n"
+            "CD \\\n"
+            "CALL D:\\100%%.BAT C:\\%%PATH%%\\A&B.TXT\n"
+            "exit\n");
+}
+
+TEST(EmulatorSettings, TailsTheEmulatorsShellWouldActOnAreRefused) {
+  const std::vector<EmulatorMount> mounts = {{'D', "/tmp/q/d"}};
+  for (const std::string tail : {"A > B", "A<B", "A | B", "A\nmount C /", "A\rB", "A\x1b"}) {
+    SCOPED_TRACE(tail);
+    EXPECT_EQ(EmulatorSettings(mounts, Program("\\X", "A.COM", tail), "\\X"), std::nullopt);
+  }
+}
+
+// The fake emulator keeps its words, its settings and where the links its drives are mounted on
+// lead, beside itself.
+constexpr const char* kFakeEmulator =
+    "#!/bin/sh\n"
+    "out=\"${0%/*}/ran\"\n"
+    "printf '%s\\n' \"$@\" > \"$out.args\"\n"
+    "cp \"$2\" \"$out.conf\"\n"
+    "for link in \"${2%/*}\"/?; do printf '%s %s\\n' \"${link##*/}\" \"$(readlink \"$link\")\"; "
+    "done > \"$out.links\"\n";
+
+class RunInEmulatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartTestPlatform(machine);
+    machine.fs.MapDrive('C', c);
+    machine.fs.MapDrive('D', d);
+    machine.fs.MapDrive('Z', z);
+    ASSERT_TRUE(machine.fs.SetCurrentDirectory("D:\\"));
+    temp.File("bin/dosbox", kFakeEmulator);
+    MakeExecutable(temp.path() + "/bin/dosbox");
+    temp.File("d/GAMES/KEEN.EXE", "MZ");
+    temp.File("d/GAMES/long name.exe", "MZ");
+    temp.File("d/Commander Keen/KEEN1.EXE", "MZ");
+    temp.File("z/TOOL.COM", kComProgram);
+    machine.options.environment = {{"PATH", temp.path() + "/bin"}, {"DISPLAY", ":99"}};
+    machine.executeForReal = true;
+  }
+
+  std::string Ran(const std::string& what) const {
+    return ReadHostFile(temp.path() + "/bin/ran." + what);
+  }
+
+  TempDir temp;
+  std::string c = temp.Dir("c");
+  std::string d = temp.Dir("d");
+  std::string z = temp.Dir("z");
+  TestMachine machine;
+};
+
+TEST_F(RunInEmulatorTest, TheEmulatorSeesTheDrivesAndStartsInTheProgramsDirectory) {
+  RunChild("D:\\GAMES\\KEEN.EXE", "");
+  EXPECT_EQ(DosErrorCode, kDosOk);
+  EXPECT_TRUE(machine.consoleLines.empty());
+  ASSERT_EQ(machine.runs.size(), 1u);
+  EXPECT_EQ(machine.runs[0].hostPath, temp.path() + "/bin/dosbox");
+  ASSERT_EQ(machine.runs[0].arguments.size(), 2u);
+  EXPECT_EQ(machine.runs[0].arguments[0], "-conf");
+  const std::string settings = machine.runs[0].arguments[1];
+  const std::string scratch = settings.substr(0, settings.rfind('/'));
+  EXPECT_EQ(Ran("conf"), "[autoexec]\nmount C " + scratch + "/c\nmount D " + scratch +
+                             "/d\nD:\nCD \\GAMES\nD:\\GAMES\\KEEN.EXE\nexit\n");
+  // Z: stays the emulator's own.
+  EXPECT_EQ(Ran("links"), "c " + c + "\nd " + d + "\n");
+  EXPECT_FALSE(HostFileExists(scratch)) << "the private directory is removed after the run";
+}
+
+TEST_F(RunInEmulatorTest, ADirectoryWithoutADosNameBecomesTheRootOfItsDrive) {
+  RunChild("D:\\COMMAN~1\\KEEN1.EXE", "");
+  EXPECT_EQ(DosErrorCode, kDosOk);
+  ASSERT_EQ(machine.runs.size(), 1u);
+  const std::string settings = machine.runs[0].arguments.at(1);
+  const std::string scratch = settings.substr(0, settings.rfind('/'));
+  EXPECT_EQ(Ran("conf"), "[autoexec]\nmount C " + scratch + "/c\nmount D " + scratch +
+                             "/d\nD:\nCD \\\nD:\\KEEN1.EXE\nexit\n");
+  EXPECT_EQ(Ran("links"), "c " + c + "\nd " + d + "/Commander Keen\n");
+}
+
+TEST_F(RunInEmulatorTest, WhatKeepsADosProgramFromRunningIsSaid) {
+  struct Case {
+    std::string what;
+    std::map<std::string, std::string> environment;
+    std::string program;
+    std::string tail;
+    std::string line;
+  };
+  const std::string bin = temp.path() + "/bin";
+  const std::vector<Case> cases = {
+      {"no emulator on PATH",
+       {{"PATH", c}, {"DISPLAY", ":99"}},
+       "D:\\GAMES\\KEEN.EXE",
+       "",
+       "KEEN.EXE: a DOS program: install the package dosbox to run it"},
+      {"no PATH",
+       {{"DISPLAY", ":99"}},
+       "D:\\GAMES\\KEEN.EXE",
+       "",
+       "KEEN.EXE: a DOS program: install the package dosbox to run it"},
+      {"another emulator that is missing",
+       {{"PATH", bin}, {"DISPLAY", ":99"}, {"QUORVANTEL_DOSBOX", "/opt/emu"}},
+       "D:\\GAMES\\KEEN.EXE",
+       "",
+       "KEEN.EXE: a DOS program, and QUORVANTEL_DOSBOX names no program: /opt/emu"},
+      {"no display",
+       {{"PATH", bin}, {"DISPLAY", ""}},
+       "D:\\GAMES\\KEEN.EXE",
+       "",
+       "KEEN.EXE: a DOS program; dosbox needs a display (DISPLAY, WAYLAND_DISPLAY)"},
+      {"on Z:",
+       {{"PATH", bin}, {"WAYLAND_DISPLAY", "wayland-0"}},
+       "Z:\\TOOL.COM",
+       "",
+       "TOOL.COM: a DOS program on Z:, a drive dosbox keeps for itself"},
+      {"an alias for a name",
+       {{"PATH", bin}, {"DISPLAY", ":99"}},
+       "D:\\GAMES\\LONGNA~1.EXE",
+       "",
+       "LONGNA~1.EXE: a DOS program needs an 8.3 host name to run in dosbox"},
+      {"a redirection in the tail",
+       {{"PATH", bin}, {"DISPLAY", ":99"}},
+       "D:\\GAMES\\KEEN.EXE",
+       "/C echo X > FDATA.BAT",
+       "KEEN.EXE: the command holds < > | or a control code, which dosbox would act on"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    machine.options.environment = c.environment;
+    machine.consoleLines.clear();
+    DosErrorCode = kDosOk;
+    RunChild(c.program, c.tail);
+    EXPECT_NE(DosErrorCode, kDosOk);
+    EXPECT_EQ(machine.consoleLines, std::vector<std::string>{c.line});
+  }
+  EXPECT_TRUE(machine.runs.empty());
+}
+
+}  // namespace

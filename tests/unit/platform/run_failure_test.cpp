@@ -1,0 +1,100 @@
+#include "platform/run_failure.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dos_services.h"
+#include "platform/screen_kit.h"
+#include "support/test_program.h"
+
+namespace {
+
+class RunFailureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartTestPlatform(machine);
+    machine.fs.MapDrive('C', c);
+    machine.fs.MapDrive('D', d);
+    machine.fs.MapDrive('Z', z);
+    temp.File("d/VIEWERS/COMMAND.COM", "#!/bin/sh\n");
+    temp.File("c/WORK/README.TXT", "read me");
+    ASSERT_TRUE(machine.fs.SetCurrentDirectory("C:\\WORK"));
+  }
+
+  TempDir temp;
+  std::string c = temp.Dir("c");
+  std::string d = temp.Dir("d");
+  std::string z = temp.Dir("z");
+  TestMachine machine;
+};
+
+// What the launcher asks for when the viewer is missing, for the settings that lead there.
+TEST_F(RunFailureTest, AMissingViewerIsNamedWithWhereItWasLookedFor) {
+  struct Case {
+    std::string comspec;  // empty: unset
+    std::string program;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"", "Z:\\LIST.COM     ", "README.TXT: no viewer LIST.COM in Z:\\, the directory of COMSPEC"},
+      {"D:\\VIEWERS\\COMMAND.COM", "D:\\VIEWERS\\Q.EXE        ",
+       "README.TXT: no viewer Q.EXE in D:\\VIEWERS\\, the directory of COMSPEC"},
+      // A class 0 file before any viewer was chosen.
+      {"", "Z:\\", "README.TXT: no viewer for its kind of file"},
+      // quorvantel /usr/share: the word was taken for a viewer name.
+      {"", "Z:\\/usr/share",
+       "README.TXT: no viewer /usr/share in Z:\\; a viewer is a file name there"},
+      // COMSPEC naming a host shell leaves no directory of viewers.
+      {"/bin/bash", "/bin/bashLIST.COM     ",
+       "README.TXT: no viewer LIST.COM: COMSPEC=/bin/bash names no COMMAND.COM"},
+      {"C:\\BIN\\BASH", "LIST.COM     ",
+       "README.TXT: no viewer LIST.COM: COMSPEC=C:\\BIN\\BASH names no COMMAND.COM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    machine.options.environment.clear();
+    if (!c.comspec.empty()) machine.options.environment["COMSPEC"] = c.comspec;
+    machine.consoleLines.clear();
+    RunChild(c.program, "C:\\WORK\\README.TXT");
+    EXPECT_NE(DosErrorCode, kDosOk);
+    EXPECT_EQ(machine.consoleLines, std::vector<std::string>{c.line});
+  }
+  EXPECT_TRUE(machine.runs.empty());
+}
+
+TEST_F(RunFailureTest, AMissingZDirectoryIsNamedWithThePathLookedIn) {
+  machine.fs.MapDrive('Z', temp.path() + "/dos");
+  RunChild("Z:\\COMMAND.COM", "/C echo SET NAME=README > FDATA.BAT");
+  RunChild("Z:\\LIST.COM     ", "C:\\WORK\\README.TXT");
+  const std::string missing = "no Z: (the program's own directory) at " + temp.path() + "/dos";
+  EXPECT_EQ(machine.consoleLines,
+            (std::vector<std::string>{"COMMAND.COM: " + missing, "README.TXT: " + missing}));
+}
+
+TEST_F(RunFailureTest, APathTooLongToRunIsSaidSo) {
+  const std::string path = "C:\\WORK\\" + std::string(66, 'A') + "\\X.BAT";
+  ASSERT_EQ(path.size(), 80u);
+  RunChild(path, "");
+  EXPECT_NE(DosErrorCode, kDosOk);
+  EXPECT_EQ(
+      machine.consoleLines,
+      std::vector<std::string>{"X.BAT: its path is too long to run (more than 79 characters)"});
+}
+
+// The line stands on the child's screen at the cursor, as a program's first output would, and
+// fits one row however long the names are.
+TEST_F(RunFailureTest, TheLineIsWrittenOnTheScreenWithinOneRow) {
+  ClearScreen();
+  RunChild("C:\\WORK\\GAME.EXE", "");
+  EXPECT_EQ(machine.RowText(1),
+            "GAME.EXE: not found: C:\\WORK\\GAME.EXE" + std::string(80 - 37, ' '));
+  EXPECT_EQ(Cursor().row, 2);
+  const std::string longName(40, 'N');
+  EXPECT_EQ(RunFailureLine("C:\\" + longName, "", "not found: C:\\" + longName),
+            (longName + ": not found: C:\\" + longName).substr(0, 80));
+}
+
+}  // namespace
