@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_file_system.h"
+#include "dosfs/dos_file_system.h"
 
 class Machine;
 

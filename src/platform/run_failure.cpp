@@ -3,15 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/cp437.h"
-#include "platform/dos_file_system.h"
-#include "platform/dos_names.h"
+#include "dosfs/dos_file_system.h"
+#include "dosfs/dos_names.h"
 #include "platform/dos_services.h"
+#include "strings/cp437.h"
 
 namespace {
 
 constexpr std::size_t kMaxProgramPath = 79;
 constexpr std::size_t kScreenColumns = 80;
+constexpr std::size_t kMaxDosName = 12;
 // COMSPEC less the length of "COMMAND.COM" is where viewers are looked for.
 constexpr std::string_view kInterpreterName = "COMMAND.COM";
 
@@ -104,6 +105,8 @@ std::string WhyNotFound(const DosFileSystem& fileSystem, std::string_view progra
     }
     case kDosBadFormat:
       return "neither a DOS nor a Linux program";
+    case kDosInvalidData:
+      return "its command is too long to run (a word would be cut)";
     default:
       return "cannot run (DOS error " + std::to_string(error) + ")";
   }
@@ -124,11 +127,10 @@ std::string WhyNotStarted(std::uint16_t error) {
 
 std::string RunFailureLine(std::string_view program, std::string_view tail, std::string_view why) {
   const std::string_view path = WithoutTrailingBlanks(program);
-  std::string_view subject;
+  std::string_view subject = LastComponent(path);
   if (TailNamesAFile(tail)) {
-    subject = LastComponent(tail.substr(0, tail.find(' ')));
-  } else {
-    subject = LastComponent(path);
+    const std::string_view file = LastComponent(tail.substr(0, tail.find(' ')));
+    if (!file.empty() && file.size() <= kMaxDosName) subject = file;
   }
   if (subject.empty()) subject = path;
   std::string line(subject);

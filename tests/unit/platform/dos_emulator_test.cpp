@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_names.h"
+#include "dosfs/dos_names.h"
 #include "platform/dos_services.h"
 #include "support/test_program.h"
 #include "unit/platform/host_helpers.h"

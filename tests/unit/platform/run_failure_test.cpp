@@ -1,6 +1,7 @@
 #include "platform/run_failure.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -82,6 +83,15 @@ TEST_F(RunFailureTest, APathTooLongToRunIsSaidSo) {
   EXPECT_EQ(
       machine.consoleLines,
       std::vector<std::string>{"X.BAT: its path is too long to run (more than 79 characters)"});
+}
+
+TEST_F(RunFailureTest, ACommandTooLongToRunIsSaidSo) {
+  chmod(temp.File("c/WORK/SHOW.SH", "#!/bin/sh\n").c_str(), 0755);
+  RunChild("C:\\WORK\\SHOW.SH", std::string(200, 'w'));
+  EXPECT_EQ(DosErrorCode, kDosInvalidData);
+  EXPECT_EQ(
+      machine.consoleLines,
+      std::vector<std::string>{"SHOW.SH: its command is too long to run (a word would be cut)"});
 }
 
 // The line stands on the child's screen at the cursor, as a program's first output would, and
