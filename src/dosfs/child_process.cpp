@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/dos_services.h"
+#include "dosfs/dos_types.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_services.h"
+#include "dosfs/dos_types.h"
 
 struct stat;
 

@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <ctime>
 
-#include "platform/dos_services.h"
-
 // Packed DOS stamps: the date in the high word ((year - 1980) << 9 | month << 5 | day), the time
-// in the low word (hour << 11 | minute << 5 | second / 2). UnpackStamp is in dos_services.h.
+// in the low word (hour << 11 | minute << 5 | second / 2).
+
+struct UnpackedStamp {
+  std::uint16_t Year, Month, Day, Hour, Minute, Second;
+};
+UnpackedStamp UnpackStamp(std::uint32_t stamp);
 
 // A host time in local time; before 1980 it is 1 January 1980 00:00, after 2107 it is
 // 31 December 2107 23:58.

@@ -1,13 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "terminal/input_events.h"
 
-// The BIOS keyboard buffer: keys as the BIOS gave them, a character or 0 and a scan code.
-struct BiosKey {
-  std::uint8_t ch;
-  std::uint8_t scan;
-};
-
+// The BIOS keyboard buffer: keys in the order they came.
 void PushBiosKey(BiosKey key);
 bool BiosKeyWaiting();
 BiosKey PopBiosKey();

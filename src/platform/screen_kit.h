@@ -3,20 +3,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "terminal/cells.h"
+
 // Text video memory: ScreenRows x 80 cells of character (code page 437) and attribute, and the
 // screen-window kit that writes into it. Columns and rows count from 1.
 
-struct Cell {
-  std::uint8_t ch;
-  std::uint8_t attr;
-};
-
-constexpr int kScreenCols = 80;
-constexpr int kMaxScreenRows = 50;
 constexpr std::uint16_t kMonoSegment = 0xB000;
 constexpr std::uint16_t kColourSegment = 0xB800;
 constexpr std::uint8_t ShadowAttr = 8;
-constexpr std::uint8_t kCursorHiddenBit = 0x20;  // in the start line, as the BIOS keeps it
 
 extern std::uint8_t ScreenRows;
 extern std::uint16_t VideoSegment;
@@ -27,12 +21,6 @@ std::uint16_t ScreenCells();
 std::uint32_t ScreenBytes();
 Cell& CellAt(int col, int row);
 
-struct CursorState {
-  std::uint8_t col;
-  std::uint8_t row;
-  std::uint8_t start;  // scan lines; kCursorHiddenBit set when the cursor is off
-  std::uint8_t end;
-};
 const CursorState& Cursor();
 
 // Counts writes of the whole screen (a full CopyToScreen, ClearScreen, ResetTextMode): after a

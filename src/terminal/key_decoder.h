@@ -4,13 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
-#include "platform/keyboard_buffer.h"
-#include "platform/mouse_driver.h"
-
-using InputEvent = std::variant<BiosKey, MouseReport>;
+#include "terminal/input_events.h"
 
 // Terminal input bytes to BIOS keys and mouse reports. Fed bytes as they arrive, with the time;
 // it never reads the terminal itself.
@@ -49,4 +45,3 @@ class KeyDecoder {
   std::uint64_t lastByteMs_ = 0;
   bool utf8_;
 };
-

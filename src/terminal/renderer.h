@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen_kit.h"
+#include "terminal/cells.h"
 
 // Turns video memory into the bytes that bring a terminal from what it shows to those cells:
 // changed cells only, the shortest cursor moves, colour changes only where the attribute changes.

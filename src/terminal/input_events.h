@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <variant>
+
+// What the key decoder makes of terminal input.
+
+// A key as the BIOS gives it: a character or 0, and a scan code.
+struct BiosKey {
+  std::uint8_t ch;
+  std::uint8_t scan;
+};
+
+// A mouse report from the terminal, in terminal cells counted from 0.
+struct MouseReport {
+  enum class Kind { Motion, Press, Release, WheelUp, WheelDown };
+  Kind kind = Kind::Motion;
+  int button = 0;  // Press and Release: 0 left, 1 middle, 2 right
+  int col = 0;
+  int row = 0;
+};
+
+using InputEvent = std::variant<BiosKey, MouseReport>;
