@@ -96,6 +96,14 @@ Str255 ParameterText(int index) {
   return Str255(words[index - 1]);
 }
 
+bool ChoiceRequested() {
+  return TheMachine().ChoiceRequested();
+}
+
+bool HandOverChoice(std::string_view dosPath) {
+  return TheMachine().HandOverChoice(dosPath);
+}
+
 void SwapInterruptVectors() {
   Machine& machine = TheMachine();
   machine.Present();

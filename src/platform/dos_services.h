@@ -34,6 +34,11 @@ Str255 EnvironmentValue(std::string_view name);
 int ParameterCount();
 Str255 ParameterText(int index);  // from 1
 
+// Whether the host asked for the pick (--choose-file), and the handing over of a picked DOS path
+// as its host path: false when it could not be written.
+bool ChoiceRequested();
+bool HandOverChoice(std::string_view dosPath);
+
 void SwapInterruptVectors();
 void RunChild(std::string_view program, std::string_view tail);
 

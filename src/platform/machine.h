@@ -44,6 +44,12 @@ class Machine {
                                 const std::vector<std::string>& arguments) = 0;
   [[noreturn]] virtual void Exit(int code) = 0;
 
+  // A pick handed to a calling script (--choose-file) instead of opened. HandOverChoice writes
+  // the host path of a DOS path, once the terminal is no longer used; false when the path names
+  // nothing or cannot be written, which the terminal machine explains on standard error.
+  virtual bool ChoiceRequested() const = 0;
+  virtual bool HandOverChoice(std::string_view dosPath) = 0;
+
   virtual std::optional<std::string> HostEnvironment(const std::string& name) const = 0;
   virtual const std::vector<std::string>& Arguments() const = 0;  // without the program's name
   virtual DosFileSystem& FileSystem() = 0;

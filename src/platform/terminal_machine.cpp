@@ -12,12 +12,14 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dosfs/child_process.h"
 #include "dosfs/dos_file_system.h"
+#include "platform/choice_output.h"
 #include "platform/input_delivery.h"
 #include "platform/screen_kit.h"
 #include "strings/cp437.h"
@@ -92,13 +94,14 @@ struct TerminalFacts {
 class TerminalMachine : public Machine {
  public:
   TerminalMachine(const TerminalFacts& facts, std::vector<std::string> arguments,
-                  DosFileSystem fileSystem)
+                  DosFileSystem fileSystem, std::optional<ChoiceRequest> choice)
       : rows_(std::min(facts.rows, kMaxScreenRows)),
         monochrome_(facts.monochrome),
         mouseAvailable_(facts.mouse),
         utf8_(facts.utf8),
         arguments_(std::move(arguments)),
         fileSystem_(std::move(fileSystem)),
+        choice_(std::move(choice)),
         renderer_(facts.utf8, facts.monochrome),
         decoder_(facts.utf8),
         start_(std::chrono::steady_clock::now()) {
@@ -246,6 +249,26 @@ class TerminalMachine : public Machine {
     std::exit(code);
   }
 
+  bool ChoiceRequested() const override { return choice_.has_value(); }
+
+  // The terminal is put back first, so that a failure's message reads as any shell message.
+  bool HandOverChoice(std::string_view dosPath) override {
+    if (!choice_) return false;
+    PutBack();
+    std::uint16_t dosError = 0;
+    const auto hostPath = fileSystem_.HostPath(dosPath, dosError);
+    if (!hostPath) {
+      Refuse("the picked file " + Utf8FromCp437(dosPath) + " is gone");
+      return false;
+    }
+    std::string error;
+    if (WriteChoice(*choice_, *hostPath, error)) return true;
+    Refuse("cannot write the pick to " +
+           (choice_->outputFd >= 0 ? "standard output" : "\"" + choice_->file + "\"") + ": " +
+           error);
+    return false;
+  }
+
   std::optional<std::string> HostEnvironment(const std::string& name) const override {
     return Environment(name.c_str());
   }
@@ -297,6 +320,7 @@ class TerminalMachine : public Machine {
   bool handedOver_ = false;
   std::vector<std::string> arguments_;
   DosFileSystem fileSystem_;
+  std::optional<ChoiceRequest> choice_;
   Renderer renderer_;
   KeyDecoder decoder_;
   std::chrono::steady_clock::time_point start_;
@@ -307,6 +331,20 @@ class TerminalMachine : public Machine {
 }  // namespace
 
 std::unique_ptr<Machine> MakeTerminalMachine(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+  ChoiceWords choice = TakeChoiceWords(arguments);
+  if (!choice.error.empty()) {
+    Refuse(choice.error);
+    return nullptr;
+  }
+  // Standard output takes the pick, so the screen goes to the terminal itself, as fzf's does.
+  if (choice.request && choice.request->file == "-") {
+    choice.request->outputFd = DrawOnControllingTerminal();
+    if (choice.request->outputFd < 0) {
+      Refuse(std::string("no terminal to draw on: /dev/tty: ") + std::strerror(errno));
+      return nullptr;
+    }
+  }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     Refuse("standard input and output must be a terminal");
     return nullptr;
@@ -342,9 +380,9 @@ std::unique_ptr<Machine> MakeTerminalMachine(int argc, char** argv) {
   facts.mouse = *term != "linux" && !(mouseSetting && *mouseSetting == "0");
   facts.utf8 = LocaleIsUtf8();
 
-  std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
   DosFileSystem fileSystem =
       DosFileSystem::FromHost(WorkingDirectory(), Environment("QUORVANTEL_DRIVES").value_or(""),
                               DosDirectoryOf(argc > 0 ? argv[0] : ""));
-  return std::make_unique<TerminalMachine>(facts, std::move(arguments), std::move(fileSystem));
+  return std::make_unique<TerminalMachine>(facts, std::move(arguments), std::move(fileSystem),
+                                           std::move(choice.request));
 }

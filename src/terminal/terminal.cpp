@@ -122,6 +122,21 @@ std::optional<TerminalSize> QueryTerminalSize() {
   return std::nullopt;
 }
 
+int DrawOnControllingTerminal() {
+  const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) return -1;
+  const int output = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (output < 0 || dup2(terminal, STDIN_FILENO) < 0 || dup2(terminal, STDOUT_FILENO) < 0) {
+    const int saved = errno;
+    close(terminal);
+    if (output >= 0) close(output);
+    errno = saved;
+    return -1;
+  }
+  close(terminal);
+  return output;
+}
+
 bool CaptureTerminal() {
   if (captured) return true;
   if (tcgetattr(STDIN_FILENO, &startModes) != 0) return false;

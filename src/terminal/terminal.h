@@ -18,6 +18,11 @@ std::optional<TerminalSize> QueryTerminalSize();
 constexpr std::string_view kStartOutputModes =
     "\x1b[0m\x1b[?1003l\x1b[?1006l\x1b[?25h\x1b[0 q\x1b[?7h";
 
+// Puts the controlling terminal (/dev/tty) on standard input and output, so that standard
+// output can carry something else, and returns a descriptor of the standard output found, or -1
+// with errno set when the process has no controlling terminal. Before CaptureTerminal.
+int DrawOnControllingTerminal();
+
 // Records the modes found at start and installs the handlers of the fatal signals, of SIGTSTP,
 // SIGCONT and SIGWINCH, and of an uncaught exception. False when standard input is no terminal.
 bool CaptureTerminal();

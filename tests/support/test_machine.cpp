@@ -148,6 +148,14 @@ void TestMachine::Exit(int code) {
   throw ProgramEnded{code};
 }
 
+bool TestMachine::HandOverChoice(std::string_view dosPath) {
+  std::uint16_t error = 0;
+  const auto hostPath = fs.HostPath(dosPath, error);
+  if (!hostPath) return false;
+  choices.push_back(*hostPath);
+  return !options.choiceFails;
+}
+
 std::optional<std::string> TestMachine::HostEnvironment(const std::string& name) const {
   const auto it = options.environment.find(name);
   if (it == options.environment.end()) return std::nullopt;

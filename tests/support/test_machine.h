@@ -22,6 +22,8 @@ struct TestMachineOptions {
   bool mouse = true;
   std::vector<std::string> arguments;
   std::map<std::string, std::string> environment;
+  bool choiceRequested = false;  // as with --choose-file
+  bool choiceFails = false;      // the choice's file cannot be written
 };
 
 struct RecordedTone {
@@ -65,6 +67,7 @@ class TestMachine : public Machine {
   int bells = 0;
   std::vector<RecordedRun> runs;
   std::vector<std::string> consoleLines;
+  std::vector<std::string> choices;  // host paths handed over
   int pumps = 0;
   int mouseTrackingChanges = 0;
   bool mouseTracking = false;
@@ -100,6 +103,8 @@ class TestMachine : public Machine {
   std::uint16_t Execute(const std::string& hostPath,
                         const std::vector<std::string>& arguments) override;
   [[noreturn]] void Exit(int code) override;
+  bool ChoiceRequested() const override { return options.choiceRequested; }
+  bool HandOverChoice(std::string_view dosPath) override;
   std::optional<std::string> HostEnvironment(const std::string& name) const override;
   const std::vector<std::string>& Arguments() const override { return options.arguments; }
   DosFileSystem& FileSystem() override { return fs; }

@@ -1,0 +1,142 @@
+#include "platform/choice_output.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr std::string_view kLineWord = "--choose-file";
+constexpr std::string_view kNulWord = "--choose-file0";
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+std::string Reason() {
+  return std::strerror(errno);
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// The new file is complete on disk before it takes the name, so a crash or a full disk leaves
+// the old file or none, never a part.
+bool ReplaceFile(const std::string& destination, std::string_view text, std::string& error) {
+  const std::size_t slash = destination.rfind('/');
+  std::string temporary =
+      (slash == std::string::npos ? std::string(".") : destination.substr(0, slash)) +
+      "/.quorvantel-XXXXXX";
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = Reason();
+    return false;
+  }
+  struct stat old {};
+  const mode_t mode =
+      stat(destination.c_str(), &old) == 0 ? old.st_mode & 07777 : 0666 & ~CurrentUmask();
+  bool written = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
+  if (!written) error = Reason();
+  if (close(fd) != 0 && written) {
+    error = Reason();
+    written = false;
+  }
+  if (written && rename(temporary.c_str(), destination.c_str()) != 0) {
+    error = Reason();
+    written = false;
+  }
+  if (!written) unlink(temporary.c_str());
+  return written;
+}
+
+bool WriteInPlace(const std::string& file, std::string_view text, std::string& error) {
+  const int fd = open(file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = Reason();
+    return false;
+  }
+  bool written = WriteAll(fd, text);
+  if (!written) error = Reason();
+  if (close(fd) != 0 && written) {
+    error = Reason();
+    written = false;
+  }
+  return written;
+}
+
+}  // namespace
+
+ChoiceWords TakeChoiceWords(std::vector<std::string>& arguments) {
+  ChoiceWords words;
+  std::erase_if(arguments, [&](const std::string& argument) {
+    const std::string_view word(argument);
+    for (const std::string_view option : {kLineWord, kNulWord}) {
+      if (word == option || word.starts_with(std::string(option) + "=")) {
+        if (word.size() <= option.size() + 1) {
+          words.error = std::string(option) + " needs a file: " + std::string(option) +
+                        "=FILE, - for standard output";
+        } else {
+          words.request = ChoiceRequest{std::string(word.substr(option.size() + 1)),
+                                        option == kNulWord ? '\0' : '\n'};
+        }
+        return true;
+      }
+    }
+    return false;
+  });
+  return words;
+}
+
+bool WriteChoice(const ChoiceRequest& request, std::string_view hostPath, std::string& error) {
+  std::string text(hostPath);
+  text += request.terminator;
+  // A reader that has gone away is an error to report, not a signal that kills the program.
+  signal(SIGPIPE, SIG_IGN);
+  if (request.outputFd >= 0) {
+    if (WriteAll(request.outputFd, text)) return true;
+    error = Reason();
+    return false;
+  }
+
+  struct stat st {};
+  if (stat(request.file.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      error = std::strerror(EISDIR);
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) return WriteInPlace(request.file, text, error);
+    // The user named the file: a link is followed to the file it names, which is replaced.
+    char resolved[PATH_MAX];
+    if (realpath(request.file.c_str(), resolved) == nullptr) {
+      error = Reason();
+      return false;
+    }
+    return ReplaceFile(resolved, text, error);
+  }
+  if (errno != ENOENT) {
+    error = Reason();
+    return false;
+  }
+  if (lstat(request.file.c_str(), &st) == 0) {
+    error = "a link to nothing";
+    return false;
+  }
+  return ReplaceFile(request.file, text, error);
+}
