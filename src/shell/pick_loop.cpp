@@ -47,6 +47,7 @@ void RunPickLoop() {
     spec += ShellState.Mask;
     ShellState.ChosenPath = ChooseFile(spec, ShellState.PickCode);
     if (ShellState.PickCode != 0) Farewell();
+    if (ChoiceRequested()) EndWithChoice();
 
     OpenChosenFile();
     if (ShellState.ExitAfterRun) Farewell();

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr std::string_view kHelp = R"(Usage: quorvantel [MASK] [VIEWER] [#X] [#N] [#S] [#F]
+       quorvantel [MASK] --choose-file=FILE | --choose-file0=FILE
        quorvantel --help | --version
 
 A full-screen file chooser and launcher for the terminal, in the manner of a
@@ -23,8 +24,20 @@ Quote the words: the shell would expand * and take # for a comment.
   #N         show the list again without "Press a key to continue"
   #S         write FDATA.BAT (SET NAME=, SET FULLNAME=) at each pick
   #F         write FDATA.BAT for the picked file and end, running nothing
+  --choose-file=FILE
+             Enter on a file writes its host path (absolute, its bytes as they
+             are) and a newline into FILE and ends with status 0, opening
+             nothing; Escape writes nothing and ends with status 1. FILE - is
+             standard output, and the screen then goes to /dev/tty.
+  --choose-file0=FILE
+             the same with NUL after the path, for names that hold newlines
   --help     show this text and end
   --version  show the version and end
+
+FDATA.BAT holds DOS names, aliases in code page 437 (café.txt is written as
+caf, the byte 82h, .txt), so a Linux script wants --choose-file instead:
+  file=$(quorvantel --choose-file=-) || exit
+  vi -- "$file"
 
 Keys: the arrows, Home, End, Ctrl-Home, Ctrl-End, PgUp and PgDn move the bar;
 Enter picks a file or enters a directory; Space switches the detailed view;
@@ -33,7 +46,8 @@ ends. The mouse moves the bar; its left button picks, its right button ends.
 
 Environment: COMSPEC, QUORVANTEL_DRIVES, QUORVANTEL_MOUSE, QUORVANTEL_HEAP,
 NO_COLOR. Exit status: 1 after the farewell or a refused terminal, 0 after
---help and --version. More in quorvantel(1).
+--help and --version and after a pick with --choose-file, 2 when that pick
+could not be written. More in quorvantel(1).
 )";
 
 }  // namespace

@@ -38,7 +38,11 @@ class RunPickLoopTest : public ::testing::Test {
   }
 
   PromptWatchingMachine& Machine(std::vector<std::string> arguments) {
-    machine = std::make_unique<PromptWatchingMachine>(WithArguments(arguments));
+    return MachineWith(WithArguments(std::move(arguments)));
+  }
+
+  PromptWatchingMachine& MachineWith(TestMachineOptions options) {
+    machine = std::make_unique<PromptWatchingMachine>(std::move(options));
     drives.MapOn(*machine, "C:\\");
     StartTestProgram(*machine);
     return *machine;
@@ -191,6 +195,44 @@ TEST(SetShellPickerSettings, WritesSixFieldsAndLeavesTheDefaults) {
   PickerSettings.DetailView = 1;
   SetShellPickerSettings();
   EXPECT_EQ(std::memcmp(&expected, &PickerSettings, sizeof expected), 0);
+}
+
+// --choose-file: the pick goes to the calling script, whatever the other words ask for.
+TEST_F(RunPickLoopTest, AChoiceHandsThePickOverInsteadOfOpeningIt) {
+  const std::vector<std::vector<std::string>> wordLists = {{}, {"#F"}, {"#S", "#N"}, {"Q.EXE"}};
+  for (const std::vector<std::string>& words : wordLists) {
+    SCOPED_TRACE(testing::PrintToString(words));
+    TestMachineOptions options = WithArguments(words);
+    options.choiceRequested = true;
+    MachineWith(options);
+    machine->PressKey(KeyEnter);  // into SUB
+    PickLast();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(machine->choices, std::vector<std::string>{drives.c + "/SUB/B.DOC"});
+    EXPECT_TRUE(machine->runs.empty());
+    EXPECT_TRUE(machine->consoleLines.empty());
+    EXPECT_TRUE(machine->terminalReset);
+  }
+}
+
+TEST_F(RunPickLoopTest, AChoiceEndsByEscapeWithNothingHandedOver) {
+  TestMachineOptions options;
+  options.choiceRequested = true;
+  MachineWith(options).PressKey(KeyEscape);
+  EXPECT_EQ(Run(), 1);
+  EXPECT_TRUE(machine->choices.empty());
+  EXPECT_EQ(machine->consoleLines, std::vector<std::string>{"Thanks for using QUORVANTEL!"});
+}
+
+TEST_F(RunPickLoopTest, AChoiceThatCannotBeWrittenEndsWithStatus2) {
+  TestMachineOptions options;
+  options.choiceRequested = true;
+  options.choiceFails = true;
+  MachineWith(options);
+  PickLast();
+  EXPECT_EQ(Run(), 2);
+  EXPECT_EQ(machine->choices, std::vector<std::string>{drives.c + "/ROOT.TXT"});
+  EXPECT_TRUE(machine->runs.empty());
 }
 
 }  // namespace

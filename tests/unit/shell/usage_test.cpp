@@ -66,7 +66,8 @@ TEST(UsageAnswerTest, HelpNamesEveryWordAndFitsTheScreen) {
   const auto answer = UsageAnswer(help);
   ASSERT_TRUE(answer.has_value());
   for (const char* word :
-       {"MASK", "VIEWER", "#X", "#N", "#S", "#F", "--help", "--version", "COMSPEC",
+       {"MASK", "VIEWER", "#X", "#N", "#S", "#F", "--choose-file=FILE", "--choose-file0=FILE",
+        "/dev/tty", "FDATA.BAT holds DOS names", "--help", "--version", "COMSPEC",
         "QUORVANTEL_DRIVES", "QUORVANTEL_MOUSE", "QUORVANTEL_HEAP", "NO_COLOR", "quorvantel(1)"}) {
     EXPECT_NE(answer->find(word), std::string::npos) << word;
   }
