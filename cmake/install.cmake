@@ -36,9 +36,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Quorvantel shows a directory in a framed multi-column list, moved through\n\
 with the cursor keys or the mouse, and opens the file picked with Enter: a\n\
 program runs itself, any other file opens in a viewer chosen by its\n\
-extension, and on request its names are written into FDATA.BAT for a calling\n\
-script. It recreates a DOS-era program on Linux terminals, drive letters and\n\
-8.3 names included.")
+extension. For a calling script it writes the pick's names into FDATA.BAT,\n\
+or hands over its host path as fzf does (--choose-file). It recreates a\n\
+DOS-era program on Linux terminals, drive letters and 8.3 names included.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

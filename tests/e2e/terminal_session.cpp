@@ -82,8 +82,8 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
 }
 
 // Runs in the child between fork and exec: async-signal-safe calls only.
-[[noreturn]] void BecomeChild(int slave, int errorPipe, const char* directory, char** argv,
-                              char** envp) {
+[[noreturn]] void BecomeChild(int slave, int output, int errorPipe, const char* directory,
+                              char** argv, char** envp) {
   struct sigaction defaults {};
   defaults.sa_handler = SIG_DFL;
   for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &defaults, nullptr);
@@ -93,7 +93,8 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
 
   int error = 0;
   if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) < 0 || dup2(slave, 0) < 0 || dup2(slave, 1) < 0 ||
-      dup2(slave, 2) < 0 || (directory[0] != '\0' && chdir(directory) < 0)) {
+      dup2(slave, 2) < 0 || (output >= 0 && dup2(output, 1) < 0) ||
+      (directory[0] != '\0' && chdir(directory) < 0)) {
     error = errno;
   } else {
     execve(argv[0], argv, envp);
@@ -232,7 +233,8 @@ testing::AssertionResult TerminalSession::Start() {
   pid_ = fork();
   if (pid_ < 0) return testing::AssertionFailure() << "fork: " << std::strerror(errno);
   if (pid_ == 0) {
-    BecomeChild(slave_, errorPipe[1], options_.workingDirectory.c_str(), argv.data(), envp.data());
+    BecomeChild(slave_, options_.standardOutput, errorPipe[1], options_.workingDirectory.c_str(),
+                argv.data(), envp.data());
   }
   close(errorPipe[1]);
   int error = 0;

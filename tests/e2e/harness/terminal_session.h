@@ -82,6 +82,9 @@ struct SessionOptions {
   std::string workingDirectory;               // empty: the test's own
   int columns = 80;
   int rows = 25;
+  // A descriptor that becomes the program's standard output in place of the terminal (the write
+  // end of a pipe, say); -1 keeps the terminal. The terminal stays the controlling one.
+  int standardOutput = -1;
 };
 
 class TerminalSession {
