@@ -24,6 +24,7 @@
 #include "platform/screen_kit.h"
 #include "strings/cp437.h"
 #include "terminal/key_decoder.h"
+#include "terminal/mode_resets.h"
 #include "terminal/renderer.h"
 #include "terminal/terminal.h"
 #include "terminal/terminfo.h"
@@ -53,11 +54,13 @@ bool LocaleIsUtf8() {
   return codeset == "utf8";
 }
 
+std::vector<std::string> TerminfoSearch() {
+  return TerminfoDirectories(std::getenv("TERMINFO"), std::getenv("HOME"),
+                             std::getenv("TERMINFO_DIRS"));
+}
+
 bool TerminalHasColours(const std::string& term) {
-  const char* terminfo = std::getenv("TERMINFO");
-  const char* home = std::getenv("HOME");
-  const char* dirs = std::getenv("TERMINFO_DIRS");
-  const auto colours = TerminfoMaxColors(term, TerminfoDirectories(terminfo, home, dirs));
+  const auto colours = TerminfoMaxColors(term, TerminfoSearch());
   return !colours || *colours >= 8;  // an unknown entry is taken for a colour terminal
 }
 
@@ -89,6 +92,7 @@ struct TerminalFacts {
   bool monochrome;
   bool mouse;
   bool utf8;
+  TerminfoResets resets;
 };
 
 class TerminalMachine : public Machine {
@@ -99,6 +103,7 @@ class TerminalMachine : public Machine {
         monochrome_(facts.monochrome),
         mouseAvailable_(facts.mouse),
         utf8_(facts.utf8),
+        modesAfterChild_(ModesAfterChild(facts.resets)),
         arguments_(std::move(arguments)),
         fileSystem_(std::move(fileSystem)),
         choice_(std::move(choice)),
@@ -132,7 +137,7 @@ class TerminalMachine : public Machine {
   }
 
   void ResetTerminal() override {
-    std::string out(kStartOutputModes);
+    std::string out(ExitModes());
     out += kClear;
     WriteTerminal(out);
     mouseOn_ = false;
@@ -276,8 +281,10 @@ class TerminalMachine : public Machine {
   DosFileSystem& FileSystem() override { return fileSystem_; }
 
  private:
+  // A child, or the shell during a stop, may have left any mode set.
   void TakeBack() {
     EnterRawMode();
+    WriteTerminal(modesAfterChild_);
     if (mouseOn_) WriteTerminal(kMouseOn);
     renderer_.ContentsUnknown(WholeScreenWrites());
   }
@@ -316,6 +323,7 @@ class TerminalMachine : public Machine {
   bool monochrome_;
   bool mouseAvailable_;
   bool utf8_;
+  std::string modesAfterChild_;
   bool mouseOn_ = false;
   bool handedOver_ = false;
   std::vector<std::string> arguments_;
@@ -379,6 +387,8 @@ std::unique_ptr<Machine> MakeTerminalMachine(int argc, char** argv) {
   const auto mouseSetting = Environment("QUORVANTEL_MOUSE");
   facts.mouse = *term != "linux" && !(mouseSetting && *mouseSetting == "0");
   facts.utf8 = LocaleIsUtf8();
+  facts.resets = TerminfoResetsOf(*term, TerminfoSearch()).value_or(TerminfoResets{});
+  SetExitModes(ModesAtExit(facts.resets));
 
   DosFileSystem fileSystem =
       DosFileSystem::FromHost(WorkingDirectory(), Environment("QUORVANTEL_DRIVES").value_or(""),

@@ -24,6 +24,8 @@ volatile sig_atomic_t rawActive = 0;
 volatile sig_atomic_t eventsNoted = 0;  // spares a read of the empty pipe
 int eventPipe[2] = {-1, -1};
 std::terminate_handler previousTerminate = nullptr;
+char exitModes[512];
+volatile sig_atomic_t exitModesSize = 0;
 // A crash from a stack overflow still needs a stack to restore the terminal on.
 alignas(16) char signalStack[64 * 1024];
 
@@ -49,7 +51,8 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 // Async-signal-safe, so that the handlers can use it.
 void PutBack() {
   if (!rawActive) return;
-  WriteAll(STDOUT_FILENO, kStartOutputModes.data(), kStartOutputModes.size());
+  const std::string_view modes = ExitModes();
+  WriteAll(STDOUT_FILENO, modes.data(), modes.size());
   tcsetattr(STDIN_FILENO, TCSANOW, &startModes);
   rawActive = 0;
 }
@@ -135,6 +138,19 @@ int DrawOnControllingTerminal() {
   }
   close(terminal);
   return output;
+}
+
+void SetExitModes(std::string_view modes) {
+  if (modes.size() >= sizeof exitModes) return;
+  // A handler that runs meanwhile sees the old text or none, never half of the new one.
+  exitModesSize = 0;
+  modes.copy(exitModes, modes.size());
+  exitModesSize = static_cast<sig_atomic_t>(modes.size());
+}
+
+std::string_view ExitModes() {
+  if (exitModesSize == 0) return kStartOutputModes;
+  return {exitModes, static_cast<std::size_t>(exitModesSize)};
 }
 
 bool CaptureTerminal() {

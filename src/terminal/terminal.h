@@ -23,6 +23,11 @@ constexpr std::string_view kStartOutputModes =
 // with errno set when the process has no controlling terminal. Before CaptureTerminal.
 int DrawOnControllingTerminal();
 
+// What putting the terminal back writes from now on, in place of kStartOutputModes (at most 511
+// bytes; a longer text is ignored). Called before the handlers may need it.
+void SetExitModes(std::string_view modes);
+std::string_view ExitModes();
+
 // Records the modes found at start and installs the handlers of the fatal signals, of SIGTSTP,
 // SIGCONT and SIGWINCH, and of an uncaught exception. False when standard input is no terminal.
 bool CaptureTerminal();

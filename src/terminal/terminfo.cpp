@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -11,6 +12,12 @@ namespace {
 constexpr int kLegacyMagic = 0432;
 constexpr int kWideMagic = 01036;  // numbers of 32 bits
 constexpr int kMaxColorsIndex = 13;
+// Indexes in the string section.
+constexpr int kExitAltCharsetIndex = 38;
+constexpr int kExitAttributesIndex = 39;
+constexpr int kExitInsertIndex = 42;
+constexpr int kKeypadLocalIndex = 88;
+constexpr int kCursorNormalIndex = 16;
 constexpr std::size_t kMaxEntryBytes = 1 << 20;
 
 int ReadShort(std::string_view data, std::size_t at) {
@@ -64,30 +71,71 @@ std::vector<std::string> TerminfoDirectories(const char* terminfo, const char* h
   return directories;
 }
 
+namespace {
+
 // The header is six little-endian shorts: magic, then the sizes of the names, the booleans, the
 // numbers, the string offsets and the string table; vt100's begins 1A 01 2C 00 26 00 07 00: the
 // legacy magic 0432, 44 bytes of names, 38 booleans, 7 numbers. The numbers start after the names
-// and booleans, on an even offset.
-std::optional<int> ParseTerminfoMaxColors(std::string_view entry) {
+// and booleans, on an even offset; the string offsets follow them, then the string table.
+struct EntryLayout {
+  std::size_t numbers = 0;  // where they start
+  int numberCount = 0;
+  std::size_t numberSize = 2;
+  std::size_t offsets = 0;
+  int stringCount = 0;
+  std::size_t table = 0;
+  std::size_t tableSize = 0;
+};
+
+std::optional<EntryLayout> LayoutOf(std::string_view entry) {
   if (entry.size() < 12) return std::nullopt;
   const int magic = ReadShort(entry, 0);
   if (magic != kLegacyMagic && magic != kWideMagic) return std::nullopt;
   const int nameBytes = ReadShort(entry, 2);
   const int booleans = ReadShort(entry, 4);
   const int numbers = ReadShort(entry, 6);
+  const int strings = ReadShort(entry, 8);
+  const int tableSize = ReadShort(entry, 10);
   if (nameBytes < 0 || booleans < 0 || numbers < 0) return std::nullopt;
-  const std::size_t numberSize = magic == kWideMagic ? 4 : 2;
-  std::size_t offset = 12 + static_cast<std::size_t>(nameBytes) + booleans;
-  if (offset % 2 != 0) ++offset;
-  if (entry.size() < offset + numbers * numberSize) return std::nullopt;
-  if (numbers <= kMaxColorsIndex) return 0;
-  const std::size_t at = offset + kMaxColorsIndex * numberSize;
-  const std::int32_t value = numberSize == 4 ? ReadInt(entry, at) : ReadShort(entry, at);
-  return value < 0 ? 0 : value;  // -1 absent, -2 cancelled
+  EntryLayout layout;
+  layout.numberSize = magic == kWideMagic ? 4 : 2;
+  layout.numbers = 12 + static_cast<std::size_t>(nameBytes) + booleans;
+  if (layout.numbers % 2 != 0) ++layout.numbers;
+  layout.numberCount = numbers;
+  if (entry.size() < layout.numbers + numbers * layout.numberSize) return std::nullopt;
+  layout.offsets = layout.numbers + numbers * layout.numberSize;
+  layout.stringCount = std::max(strings, 0);
+  layout.table = layout.offsets + 2 * static_cast<std::size_t>(layout.stringCount);
+  layout.tableSize = static_cast<std::size_t>(std::max(tableSize, 0));
+  return layout;
 }
 
-std::optional<int> TerminfoMaxColors(std::string_view term,
-                                     const std::vector<std::string>& directories) {
+// A string without parameters, its padding dropped; empty when absent or out of the table.
+std::string StringAt(std::string_view entry, const EntryLayout& layout, int index) {
+  if (index >= layout.stringCount) return {};
+  const int offset = ReadShort(entry, layout.offsets + 2 * static_cast<std::size_t>(index));
+  if (offset < 0 || static_cast<std::size_t>(offset) >= layout.tableSize) return {};
+  const std::string_view table = entry.substr(layout.table, layout.tableSize);
+  std::string_view text = table.substr(static_cast<std::size_t>(offset));
+  text = text.substr(0, text.find('\0'));
+  if (text.find('%') != std::string_view::npos) return {};
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t pad = text.find("$<");
+    const std::size_t close = pad == std::string_view::npos ? pad : text.find('>', pad);
+    if (close == std::string_view::npos) {
+      out += text;
+      break;
+    }
+    out += text.substr(0, pad);
+    text.remove_prefix(close + 1);
+  }
+  return out;
+}
+
+std::optional<std::string> ReadEntry(std::string_view term,
+                                     const std::vector<std::string>& directories,
+                                     bool (*wellFormed)(std::string_view)) {
   // A name that could leave the directory is no terminal name.
   if (term.empty() || term.find('/') != std::string_view::npos || term == "." || term == "..") {
     return std::nullopt;
@@ -96,10 +144,50 @@ std::optional<int> TerminfoMaxColors(std::string_view term,
   std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
   for (const std::string& directory : directories) {
     for (const std::string& subdirectory : {std::string(1, term[0]), std::string(hex)}) {
-      const auto data = ReadFile(directory + '/' + subdirectory + '/' + std::string(term));
-      if (!data) continue;
-      if (const auto colours = ParseTerminfoMaxColors(*data)) return colours;
+      auto data = ReadFile(directory + '/' + subdirectory + '/' + std::string(term));
+      if (data && wellFormed(*data)) return data;
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> ParseTerminfoMaxColors(std::string_view entry) {
+  const auto layout = LayoutOf(entry);
+  if (!layout) return std::nullopt;
+  if (layout->numberCount <= kMaxColorsIndex) return 0;
+  const std::size_t at = layout->numbers + kMaxColorsIndex * layout->numberSize;
+  const std::int32_t value = layout->numberSize == 4 ? ReadInt(entry, at) : ReadShort(entry, at);
+  return value < 0 ? 0 : value;  // -1 absent, -2 cancelled
+}
+
+std::optional<int> TerminfoMaxColors(std::string_view term,
+                                     const std::vector<std::string>& directories) {
+  const auto data = ReadEntry(term, directories, [](std::string_view entry) {
+    return ParseTerminfoMaxColors(entry).has_value();
+  });
+  if (!data) return std::nullopt;
+  return ParseTerminfoMaxColors(*data);
+}
+
+std::optional<TerminfoResets> ParseTerminfoResets(std::string_view entry) {
+  const auto layout = LayoutOf(entry);
+  if (!layout || entry.size() < layout->table + layout->tableSize) return std::nullopt;
+  TerminfoResets resets;
+  resets.keypadLocal = StringAt(entry, *layout, kKeypadLocalIndex);
+  resets.exitInsert = StringAt(entry, *layout, kExitInsertIndex);
+  resets.exitAltCharset = StringAt(entry, *layout, kExitAltCharsetIndex);
+  resets.exitAttributes = StringAt(entry, *layout, kExitAttributesIndex);
+  resets.cursorNormal = StringAt(entry, *layout, kCursorNormalIndex);
+  return resets;
+}
+
+std::optional<TerminfoResets> TerminfoResetsOf(std::string_view term,
+                                               const std::vector<std::string>& directories) {
+  const auto data = ReadEntry(term, directories, [](std::string_view entry) {
+    return ParseTerminfoResets(entry).has_value();
+  });
+  if (!data) return std::nullopt;
+  return ParseTerminfoResets(*data);
 }

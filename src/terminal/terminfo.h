@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-// Reads the one capability the platform needs, max_colors, from compiled terminfo entries
-// without a terminal library.
+// Reads the few capabilities the platform needs, max_colors and the strings that reset modes,
+// from compiled terminfo entries without a terminal library.
 
 // The directories searched, in order: $TERMINFO, ~/.terminfo, $TERMINFO_DIRS, then the system's.
 // Null arguments are unset variables.
@@ -21,3 +21,18 @@ std::optional<int> ParseTerminfoMaxColors(std::string_view entry);
 // entry is found.
 std::optional<int> TerminfoMaxColors(std::string_view term,
                                      const std::vector<std::string>& directories);
+
+// The strings that switch off what a program may have switched on, as the entry gives them:
+// empty where it has none, or one with parameters. Padding ($<2>) is dropped.
+struct TerminfoResets {
+  std::string keypadLocal;     // rmkx
+  std::string exitInsert;      // rmir
+  std::string exitAltCharset;  // rmacs
+  std::string exitAttributes;  // sgr0
+  std::string cursorNormal;    // cnorm
+};
+// Nothing when the data is not a well-formed entry.
+std::optional<TerminfoResets> ParseTerminfoResets(std::string_view entry);
+// Of a terminal's entry, the first readable one in the directories; nothing when none is found.
+std::optional<TerminfoResets> TerminfoResetsOf(std::string_view term,
+                                               const std::vector<std::string>& directories);

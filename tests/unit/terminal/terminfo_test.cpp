@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 
 #include "support/test_program.h"
 
@@ -96,6 +97,67 @@ TEST(Terminfo, NamesThatLeaveTheDirectoryAreNotLookedUp) {
   EXPECT_EQ(TerminfoMaxColors("../evil", directories), std::nullopt);
   EXPECT_EQ(TerminfoMaxColors("", directories), std::nullopt);
   EXPECT_EQ(TerminfoMaxColors("..", directories), std::nullopt);
+}
+
+// An entry with a string section: the strings by index, absent (-1) where none is given.
+std::string WithStrings(std::string entry, const std::map<int, std::string>& strings) {
+  const int count = strings.empty() ? 0 : strings.rbegin()->first + 1;
+  std::string offsets;
+  std::string table;
+  auto putShort = [](std::string& to, int value) {
+    to += static_cast<char>(value & 0xFF);
+    to += static_cast<char>((value >> 8) & 0xFF);
+  };
+  for (int index = 0; index < count; ++index) {
+    const auto found = strings.find(index);
+    if (found == strings.end()) {
+      putShort(offsets, -1);
+      continue;
+    }
+    putShort(offsets, static_cast<int>(table.size()));
+    table += found->second;
+    table += '\0';
+  }
+  entry[8] = static_cast<char>(count & 0xFF);
+  entry[9] = static_cast<char>(count >> 8);
+  entry[10] = static_cast<char>(table.size() & 0xFF);
+  entry[11] = static_cast<char>(table.size() >> 8);
+  return entry + offsets + table;
+}
+
+TEST(Terminfo, ResetStringsWithoutPaddingOrParameters) {
+  const std::string vt100 =
+      WithStrings(Entry(false, "vt100", 3, {80, 8, 24}), {{16, "\x1b[?25h"},
+                                                          {38, "\x0f"},
+                                                          {39, "\x1b[m\x0f$<2>"},
+                                                          {42, "\x1b[4l$<5*/>x"},
+                                                          {88, "\x1b[?1l\x1b>"}});
+  const auto resets = ParseTerminfoResets(vt100);
+  ASSERT_TRUE(resets);
+  EXPECT_EQ(resets->cursorNormal, "\x1b[?25h");
+  EXPECT_EQ(resets->exitAltCharset, "\x0f");
+  EXPECT_EQ(resets->exitAttributes, "\x1b[m\x0f");
+  EXPECT_EQ(resets->exitInsert, "\x1b[4lx");
+  EXPECT_EQ(resets->keypadLocal, "\x1b[?1l\x1b>");
+
+  // Absent, with a parameter, or beyond the strings the entry has: left to the standard form.
+  const auto sparse = ParseTerminfoResets(
+      WithStrings(Entry(true, "sparse", 2, NumbersWithColours(8)), {{39, "\x1b[%p1%dm"}}));
+  ASSERT_TRUE(sparse);
+  EXPECT_EQ(sparse->exitAttributes, "");
+  EXPECT_EQ(sparse->keypadLocal, "");
+  EXPECT_EQ(sparse->cursorNormal, "");
+
+  EXPECT_FALSE(ParseTerminfoResets(vt100.substr(0, vt100.size() - 3))) << "table cut short";
+}
+
+TEST(Terminfo, ResetStringsOfTheSystemsXtermEntry) {
+  const auto xterm = TerminfoResetsOf("xterm", TerminfoDirectories(nullptr, nullptr, nullptr));
+  if (!xterm) GTEST_SKIP() << "no xterm entry in the system's terminfo directories";
+  EXPECT_EQ(xterm->keypadLocal, "\x1b[?1l\x1b>");
+  EXPECT_EQ(xterm->exitInsert, "\x1b[4l");
+  EXPECT_EQ(xterm->exitAltCharset, "\x1b(B");
+  EXPECT_EQ(xterm->exitAttributes, "\x1b(B\x1b[m");
 }
 
 TEST(Terminfo, SearchOrder) {
