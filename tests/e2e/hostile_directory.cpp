@@ -95,6 +95,20 @@ std::size_t CsiAt(std::string_view raw, std::size_t at) {
   return i + 1 - at;
 }
 
+// The length of one of the few other sequences the program sends itself when it puts modes back
+// (keypad numeric, G0 as ASCII and shifted in, cursor saved and restored), or 0.
+std::size_t ModeResetAt(std::string_view raw, std::size_t at) {
+  for (std::string_view reset : {"\x1b>", "\x1b(B",
+                                 "\x1b"
+                                 "7",
+                                 "\x1b"
+                                 "8",
+                                 "\x0f"}) {
+    if (raw.substr(at, reset.size()) == reset) return reset.size();
+  }
+  return 0;
+}
+
 std::string Trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   while (!text.empty() && text.front() == ' ') text.erase(0, 1);
@@ -202,6 +216,9 @@ std::vector<std::string> StrayTerminalBytes(std::string_view raw) {
     std::size_t length = 0;
     if (byte == 0x1B) {
       length = CsiAt(raw, at);
+      if (length == 0) length = ModeResetAt(raw, at);
+    } else if (byte == 0x0F) {
+      length = ModeResetAt(raw, at);
     } else if (byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a' ||
                (byte >= 0x20 && byte < 0x7F)) {
       length = 1;
