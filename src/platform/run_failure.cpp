@@ -81,7 +81,7 @@ std::string WhyNotFound(const DosFileSystem& fileSystem, std::string_view progra
   if (!root) return std::string("there is no drive ") + letter + ":";
   struct stat st;
   if (stat(root->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    if (letter == 'Z') return "no Z: (the program's own directory) at " + HostText(*root);
+    if (letter == 'Z') return "Z: is missing, looked for at " + HostText(*root);
     return std::string("drive ") + letter + ": is missing: " + HostText(*root);
   }
 

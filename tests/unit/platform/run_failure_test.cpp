@@ -70,7 +70,7 @@ TEST_F(RunFailureTest, AMissingZDirectoryIsNamedWithThePathLookedIn) {
   machine.fs.MapDrive('Z', temp.path() + "/dos");
   RunChild("Z:\\COMMAND.COM", "/C echo SET NAME=README > FDATA.BAT");
   RunChild("Z:\\LIST.COM     ", "C:\\WORK\\README.TXT");
-  const std::string missing = "no Z: (the program's own directory) at " + temp.path() + "/dos";
+  const std::string missing = "Z: is missing, looked for at " + temp.path() + "/dos";
   EXPECT_EQ(machine.consoleLines,
             (std::vector<std::string>{"COMMAND.COM: " + missing, "README.TXT: " + missing}));
 }

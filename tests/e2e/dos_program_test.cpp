@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "e2e/harness/quorvantel_session.h"
+#include "e2e/harness/terminal_session.h"
+#include "platform/dos_emulator.h"
+
+namespace e2e {
+namespace {
+
+// A DOS program of 44 bytes: it creates MADE.TXT in the current directory, writes its command
+// tail into it and exits.
+//   B4 3C  31 C9  BA 23 01  CD 21    create MADE.TXT (int 21h, function 3Ch)
+//   72 13  89 C3                     on failure to the exit; the handle in BX
+//   B4 40  31 C9  8A 0E 80 00        write (function 40h) the tail's length from PSP:80h
+//   BA 81 00  CD 21                  from PSP:81h
+//   B4 3E  CD 21                     close
+//   B8 00 4C  CD 21                  exit with code 0 (function 4Ch)
+//   "MADE.TXT" 00
+const std::string kTailWriter(
+    "\xB4\x3C\x31\xC9\xBA\x23\x01\xCD\x21\x72\x13\x89\xC3\xB4\x40\x31\xC9\x8A\x0E\x80\x00\xBA"
+    "\x81\x00\xCD\x21\xB4\x3E\xCD\x21\xB8\x00\x4C\xCD\x21"
+    "MADE.TXT\0",
+    44);
+
+constexpr milliseconds kEmulatorTimeout{60000};
+
+std::optional<std::string> InstalledDosbox() {
+  const char* path = std::getenv("PATH");
+  return FindEmulator(std::nullopt,
+                      path != nullptr ? std::optional<std::string>(path) : std::nullopt);
+}
+
+// What dosbox needs to run without a screen or a sound card, and a home of its own.
+std::map<std::string, std::string> HeadlessDisplay(const std::string& home) {
+  return {{"DISPLAY", ":99"},
+          {"SDL_VIDEODRIVER", "dummy"},
+          {"SDL_AUDIODRIVER", "dummy"},
+          {"HOME", home}};
+}
+
+class DosProgramTest : public QuorvantelTest {
+ protected:
+  void SetUp() override {
+    directory_.AddDirectory("GAMES");
+    directory_.AddFile("GAMES/MAKE.COM", kTailWriter);
+    home_.AddDirectory("home");
+  }
+
+  // Enters GAMES, the list's first entry, and picks MAKE.COM, its second.
+  testing::AssertionResult PickTheDosProgram() {
+    session_->Send(xterm::kEnter);
+    auto listed = WaitForListing(*session_, "D:\\GAMES\\*.*", 1);
+    if (!listed) return listed;
+    session_->Send(xterm::kRight);
+    auto moved = WaitForBar(*session_, ShortViewBar(20, 8, "MAKE.COM"));
+    if (!moved) return moved;
+    session_->Send(xterm::kEnter);
+    return testing::AssertionSuccess();
+  }
+
+  std::string Home() const { return home_.Path() + "/home"; }
+
+  ScratchDirectory home_;
+};
+
+TEST_F(DosProgramTest, APickedDosProgramRunsInDosboxInItsOwnDirectory) {
+  if (!InstalledDosbox()) GTEST_SKIP() << "dosbox is not installed (apt-get install dosbox)";
+  ASSERT_TRUE(RunToList({.arguments = {"#X"}, .setEnvironment = HeadlessDisplay(Home())}));
+  ASSERT_TRUE(PickTheDosProgram());
+  ASSERT_TRUE(session_->WaitFor([&] { return FarewellShown(*session_); }, "the farewell",
+                                kEmulatorTimeout));
+  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
+  EXPECT_TRUE(TerminalAsFound(*session_));
+  // Made in the program's directory, not in the one the picker was started in; no tail.
+  EXPECT_EQ(directory_.Contents("GAMES/MADE.TXT"), "");
+  EXPECT_EQ(directory_.Contents("MADE.TXT"), std::nullopt);
+}
+
+// A DOS program as the viewer: it gets the picked file's DOS path as its tail, as DOS gave it.
+TEST_F(DosProgramTest, ADosViewerGetsThePickedFileAsItsTail) {
+  if (!InstalledDosbox()) GTEST_SKIP() << "dosbox is not installed (apt-get install dosbox)";
+  directory_.AddFile("README.TXT", "read me\n");
+  std::map<std::string, std::string> environment = HeadlessDisplay(Home());
+  environment["COMSPEC"] = "D:\\GAMES\\COMMAND.COM";
+  ASSERT_TRUE(RunToList(
+      {.arguments = {"*.TXT", "MAKE.COM", "#X"}, .setEnvironment = std::move(environment)}));
+  session_->Send(xterm::kRight);
+  ASSERT_TRUE(WaitForBar(*session_, ShortViewBar(20, 8, "README.TXT")));
+  session_->Send(xterm::kEnter);
+  ASSERT_TRUE(session_->WaitFor([&] { return FarewellShown(*session_); }, "the farewell",
+                                kEmulatorTimeout));
+  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
+  EXPECT_EQ(directory_.Contents("GAMES/MADE.TXT"), " D:\\README.TXT");
+}
+
+TEST_F(DosProgramTest, WithoutAnEmulatorThePickSaysWhichPackageToInstall) {
+  home_.AddDirectory("bin");  // a PATH without dosbox
+  ASSERT_TRUE(RunToList({.setEnvironment = {{"PATH", home_.Path() + "/bin"}}}));
+  ASSERT_TRUE(PickTheDosProgram());
+  const std::string line = "MAKE.COM: a DOS program: install the package dosbox to run it";
+  ASSERT_TRUE(session_->WaitFor(
+      [&] {
+        return session_->Text(1, 1, 80) == line + std::string(80 - line.size(), ' ') &&
+               KeyPromptShown(*session_);
+      },
+      "the reason above the key prompt"));
+  session_->Send("x");
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\GAMES\\*.*", 1));
+  ASSERT_TRUE(QuitToFarewell(*session_));
+  EXPECT_EQ(directory_.Contents("GAMES/MADE.TXT"), std::nullopt);
+}
+
+// Each pick that cannot run shows its reason on row 1 above the key prompt, and the list comes
+// back after a key, as after any program.
+TEST_F(DosProgramTest, EachPickThatCannotRunSaysWhy) {
+  directory_.AddDirectory("VIEWERS");  // COMSPEC's directory, without LIST.COM
+  directory_.AddFile("GAMES/README.TXT", "read me\n");
+  directory_.AddFile("GAMES/RUN.BAT", "#!/bin/sh\necho run\n");  // not executable
+  home_.AddDirectory("bin");
+  home_.AddProgram("bin/dosbox", "#!/bin/sh\nexit 0\n");
+  // The binary alone, without its Z: directory.
+  home_.AddDirectory("qv");
+  home_.AddDirectory("qv/bin");
+  const std::string alone = home_.Path() + "/qv/bin/quorvantel";
+  std::filesystem::copy_file(QV_BINARY, alone);
+  std::filesystem::permissions(alone, std::filesystem::perms::owner_all);
+  const std::string bin = home_.Path() + "/bin";
+
+  struct Case {
+    std::string what;
+    std::string program;
+    std::string mask;  // D:\GAMES lists ".." and the file picked
+    std::map<std::string, std::string> environment;
+    std::vector<std::string> unset;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"a missing viewer",
+       QV_BINARY,
+       "*.TXT",
+       {{"COMSPEC", "D:\\VIEWERS\\COMMAND.COM"}},
+       {},
+       "README.TXT: no viewer LIST.COM in D:\\VIEWERS\\, the directory of COMSPEC"},
+      {"a DOS program without an emulator",
+       QV_BINARY,
+       "*.COM",
+       {{"PATH", home_.Path()}},
+       {},
+       "MAKE.COM: a DOS program: install the package dosbox to run it"},
+      {"a DOS program without a display",
+       QV_BINARY,
+       "*.COM",
+       {{"PATH", bin}},
+       {"DISPLAY", "WAYLAND_DISPLAY"},
+       "MAKE.COM: a DOS program; dosbox needs a display (DISPLAY, WAYLAND_DISPLAY)"},
+      {"a script that is not executable",
+       QV_BINARY,
+       "*.BAT",
+       {},
+       {},
+       "RUN.BAT: not executable: it lacks the permission to run"},
+      {"a missing Z: directory",
+       alone,
+       "*.TXT",
+       {},
+       {},
+       ("README.TXT: Z: is missing, looked for at " + home_.Path() + "/qv/libexec/quorvantel")
+           .substr(0, 80)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunOptions run{
+        .arguments = {c.mask}, .setEnvironment = c.environment, .unsetEnvironment = c.unset};
+    run.setEnvironment.try_emplace("QUORVANTEL_DRIVES", "D:" + directory_.Path());
+    SessionOptions options = QuorvantelOptions(directory_.Path() + "/GAMES", std::move(run));
+    options.program = c.program;
+    session_ = std::make_unique<TerminalSession>(std::move(options));
+    ASSERT_TRUE(session_->Start());
+    ASSERT_TRUE(WaitForListing(*session_, "D:\\GAMES\\" + c.mask, 1));
+    session_->Send(xterm::kRight);
+    const std::string picked = c.line.substr(0, c.line.find(':'));
+    ASSERT_TRUE(WaitForBar(*session_, ShortViewBar(20, 8, picked)));
+    session_->Send(xterm::kEnter);
+    ASSERT_TRUE(session_->WaitFor(
+        [&] {
+          return session_->Text(1, 1, 80) == c.line + std::string(80 - c.line.size(), ' ') &&
+                 KeyPromptShown(*session_);
+        },
+        "the reason above the key prompt"));
+    session_->Send("x");
+    ASSERT_TRUE(WaitForListing(*session_, "D:\\GAMES\\" + c.mask, 1));
+    ASSERT_TRUE(QuitToFarewell(*session_));
+  }
+}
+
+}  // namespace
+}  // namespace e2e
