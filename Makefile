@@ -36,6 +36,8 @@ build: deps $(BUILD)/CMakeCache.txt
 run: build
 	@set -f; ./$(BUILD)/quorvantel $$ARGS
 
+# The end-to-end tests run a DOS program in dosbox; nothing else needs it.
+test: PACKAGES += dosbox
 test: build fuzz-smoke
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 

@@ -50,5 +50,5 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # LIST.COM pages text files, the hex dump and the archive lists through less.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS less)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "chafa, mpv, bwbasic, xxd, unzip, vim-tiny")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "chafa, mpv, bwbasic, xxd, unzip, vim-tiny, dosbox")
 include(CPack)
