@@ -62,17 +62,6 @@ struct DirCloser {
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-// The entries of a host directory without "." and ".."; nullopt when it cannot be read.
-std::optional<std::vector<std::string>> HostNamesIn(DIR* dir) {
-  if (dir == nullptr) return std::nullopt;
-  std::vector<std::string> names;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  return names;
-}
-
 class FdHandle {
  public:
   explicit FdHandle(int fd) : fd_(fd) {}
@@ -192,23 +181,37 @@ std::optional<bool> WritableByMode(const struct statx& st, const WriteCheck& che
   return writable;
 }
 
-// Looks at an entry with lstat and stat only: opening it could block (a FIFO) or have effects
-// (a device).
-std::optional<DosSearchResult> Examine(int dirFd, const std::string& hostName,
-                                       const WriteCheck& check) {
+// An entry's status as a search result gives it. Packed: a large directory holds one each.
+struct [[gnu::packed]] EntryStatus {
+  std::uint32_t stamp = 0;
+  std::int32_t size = 0;
+  std::uint8_t attributes = 0;
+};
+// Attributes no entry has: not looked at since the program last waited, or gone since read.
+constexpr std::uint8_t kUnexamined = 0xFF;
+constexpr std::uint8_t kGone = 0xFE;
+
+// Looks at an entry with statx only: opening it could block (a FIFO) or have effects (a
+// device). One call for each entry the directory's type says is no link, one for a link that
+// leads somewhere; a broken link is then looked at itself.
+std::optional<EntryStatus> Examine(int dirFd, const char* hostName, unsigned char type,
+                                   const WriteCheck& check) {
   constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME;
   struct statx st;
-  if (statx(dirFd, hostName.c_str(), AT_SYMLINK_NOFOLLOW, kWanted, &st) != 0) return std::nullopt;
   bool reachable = true;
-  if (S_ISLNK(st.stx_mode)) {
+  if (type == DT_LNK && statx(dirFd, hostName, 0, kWanted, &st) == 0) {
+    // followed
+  } else if (statx(dirFd, hostName, AT_SYMLINK_NOFOLLOW, kWanted, &st) != 0) {
+    return std::nullopt;
+  } else if (S_ISLNK(st.stx_mode)) {
     struct statx target;
-    if (statx(dirFd, hostName.c_str(), 0, kWanted, &target) == 0) {
+    if (type != DT_LNK && statx(dirFd, hostName, 0, kWanted, &target) == 0) {
       st = target;
     } else {
       reachable = false;  // broken, or a loop
     }
   }
-  DosSearchResult result;
+  EntryStatus result;
   if (reachable && S_ISDIR(st.stx_mode)) {
     result.attributes = kAttrDirectory;
   } else if (reachable && S_ISREG(st.stx_mode)) {
@@ -218,16 +221,24 @@ std::optional<DosSearchResult> Examine(int dirFd, const std::string& hostName,
   } else {
     result.attributes = kAttrSystem;
   }
-  if (hostName.front() == '.') result.attributes |= kAttrHidden;
+  if (hostName[0] == '.') result.attributes |= kAttrHidden;
   if (reachable) {
     const auto writable = WritableByMode(st, check);
     const bool readOnly = writable ? !*writable
-                                   : faccessat(dirFd, hostName.c_str(), W_OK, AT_EACCESS) != 0 &&
+                                   : faccessat(dirFd, hostName, W_OK, AT_EACCESS) != 0 &&
                                          (errno == EACCES || errno == EROFS || errno == EPERM);
     if (readOnly) result.attributes |= kAttrReadOnly;
   }
   result.stamp = PackStamp(static_cast<std::time_t>(st.stx_mtime.tv_sec));
   return result;
+}
+
+// A directory, or a device, FIFO or socket, that the search leaves out, known by the type the
+// directory gives (DT_UNKNOWN tells nothing) without looking at the entry.
+bool LeftOutByType(unsigned char type, std::uint8_t attr) {
+  if (type == DT_DIR) return (attr & kAttrDirectory) == 0;
+  const bool special = type == DT_FIFO || type == DT_CHR || type == DT_BLK || type == DT_SOCK;
+  return special && (attr & kAttrSystem) == 0;
 }
 
 // Plain, read-only and archive entries always match; hidden, system and directory entries only
@@ -272,6 +283,48 @@ bool IsPlainDosName(std::string_view host, std::string_view dos) {
 }
 
 }  // namespace
+
+// The DOS names of one host directory's entries, by DOS name, case-insensitively; an entry left
+// without a DOS name is not kept. They depend on the entries' names alone. One text holds every
+// name: the host name, a NUL, then the DOS name where it differs from the host name.
+struct DirectoryNames {
+  struct Entry {
+    std::uint32_t at;
+    std::uint8_t hostLength;
+    std::uint8_t dosLength;
+    std::uint8_t type;  // d_type
+    bool dosApart;
+  };
+  std::string text;
+  std::vector<Entry> entries;
+
+  std::string_view Host(const Entry& e) const {
+    return std::string_view(text).substr(e.at, e.hostLength);
+  }
+  const char* HostCString(const Entry& e) const { return text.c_str() + e.at; }
+  std::string_view Dos(const Entry& e) const {
+    return e.dosApart ? std::string_view(text).substr(e.at + e.hostLength + 1u, e.dosLength)
+                      : Host(e);
+  }
+};
+
+// The statuses of one table's entries, taken since the program last waited.
+struct DirectorySnapshot {
+  std::shared_ptr<const DirectoryNames> names;
+  std::vector<EntryStatus> statuses;  // beside names->entries
+};
+
+DosSearchResult DosSearch::operator[](std::size_t i) const {
+  if (i < dots_.size()) return dots_[i];
+  const std::uint32_t index = hits_[i - dots_.size()];
+  const EntryStatus status = snapshot_->statuses[index];
+  DosSearchResult result;
+  result.attributes = status.attributes;
+  result.stamp = status.stamp;
+  result.size = status.size;
+  result.name = snapshot_->names->Dos(snapshot_->names->entries[index]);
+  return result;
+}
 
 DosFileSystem DosFileSystem::FromHost(const std::string& workingDirectory,
                                       const std::string& drivesSetting, const std::string& zRoot) {
@@ -325,9 +378,11 @@ DosFileSystem DosFileSystem::FromHost(const std::string& workingDirectory,
     // Below a component with no DOS name the DOS path cannot go on.
     if (named) {
       if (const auto table = fs.NamesAt(directory)) {
-        const auto& hostNames = table->hostNames;
-        const auto it = std::find(hostNames.begin(), hostNames.end(), component.host);
-        if (it != hostNames.end()) component.dos = table->dosNames[it - hostNames.begin()];
+        const auto& entries = table->entries;
+        const auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) {
+          return table->Host(e) == component.host;
+        });
+        if (it != entries.end()) component.dos = table->Dos(*it);
       } else if (IsValidDosName(component.host)) {
         component.dos = component.host;
       }
@@ -378,8 +433,7 @@ char DosFileSystem::CurrentDrive() const {
   return static_cast<char>('A' + currentDrive_);
 }
 
-std::shared_ptr<const DosFileSystem::NameTable> DosFileSystem::NamesIn(
-    int fd, const struct stat& st) const {
+std::shared_ptr<const DirectoryNames> DosFileSystem::NamesIn(int fd, const struct stat& st) const {
   const DirectoryIdentity identity{
       static_cast<std::uint64_t>(st.st_dev),
       static_cast<std::uint64_t>(st.st_ino),
@@ -397,18 +451,47 @@ std::shared_ptr<const DosFileSystem::NameTable> DosFileSystem::NamesIn(
   timespec now{};
   clock_gettime(CLOCK_REALTIME_COARSE, &now);
   const DirHandle dir(fdopendir(dup(fd)));
-  auto hostNames = HostNamesIn(dir.get());
-  if (!hostNames) return nullptr;
-  auto table = std::make_shared<NameTable>();
-  table->dosNames = DosNamesOf(*hostNames);
-  table->hostNames = std::move(*hostNames);
-  const auto& dosNames = table->dosNames;
-  for (std::uint32_t i = 0; i < dosNames.size(); ++i) {
-    if (!dosNames[i].empty()) table->order.push_back(i);
+  if (!dir) return nullptr;
+  std::string text;
+  std::vector<DirectoryNames::Entry> read;
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    read.push_back({static_cast<std::uint32_t>(text.size()), static_cast<std::uint8_t>(name.size()),
+                    0, entry->d_type, false});
+    text += name;
   }
-  std::sort(table->order.begin(), table->order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return DosNameLess(dosNames[a], dosNames[b]);
+  std::vector<std::string_view> hostNames;
+  hostNames.reserve(read.size());
+  for (const auto& e : read) hostNames.push_back(std::string_view(text).substr(e.at, e.hostLength));
+  const auto dosNames = NameEntries(
+      hostNames,
+      aliases_[{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}]);
+
+  std::vector<std::uint32_t> order;
+  std::size_t length = 0;
+  for (std::uint32_t i = 0; i < dosNames.size(); ++i) {
+    if (dosNames[i].empty()) continue;
+    order.push_back(i);
+    length += hostNames[i].size() + 1 + dosNames[i].length;
+  }
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return DosNameLess(dosNames[a].View(), dosNames[b].View());
   });
+  auto table = std::make_shared<DirectoryNames>();
+  table->text.reserve(length);
+  table->entries.reserve(order.size());
+  for (const std::uint32_t i : order) {
+    DirectoryNames::Entry e = read[i];
+    const std::string_view dos = dosNames[i].View();
+    e.at = static_cast<std::uint32_t>(table->text.size());
+    e.dosLength = static_cast<std::uint8_t>(dos.size());
+    e.dosApart = dos != hostNames[i];
+    table->text += hostNames[i];
+    table->text += '\0';
+    if (e.dosApart) table->text += dos;
+    table->entries.push_back(e);
+  }
 
   // A directory changed in the clock's current tick could change again without a new stamp.
   if (Before(st.st_mtim, now) && Before(st.st_ctim, now)) {
@@ -418,7 +501,7 @@ std::shared_ptr<const DosFileSystem::NameTable> DosFileSystem::NamesIn(
   return table;
 }
 
-std::shared_ptr<const DosFileSystem::NameTable> DosFileSystem::NamesAt(
+std::shared_ptr<const DirectoryNames> DosFileSystem::NamesAt(
     const std::string& hostDirectory) const {
   const FdHandle fd(OpenDirectory(hostDirectory));
   struct stat st;
@@ -439,12 +522,13 @@ std::optional<std::pair<std::string, std::string>> DosFileSystem::FindEntry(
     return std::nullopt;
   }
   // DOS names are unique in a directory whatever their case.
-  const auto& dosNames = table->dosNames;
-  const auto it = std::lower_bound(
-      table->order.begin(), table->order.end(), dosName,
-      [&](std::uint32_t i, std::string_view name) { return DosNameLess(dosNames[i], name); });
-  if (it == table->order.end() || DosNameLess(dosName, dosNames[*it])) return std::nullopt;
-  return std::pair(table->hostNames[*it], dosNames[*it]);
+  const auto& entries = table->entries;
+  const auto it = std::lower_bound(entries.begin(), entries.end(), dosName,
+                                   [&](const DirectoryNames::Entry& e, std::string_view name) {
+                                     return DosNameLess(table->Dos(e), name);
+                                   });
+  if (it == entries.end() || DosNameLess(dosName, table->Dos(*it))) return std::nullopt;
+  return std::pair(std::string(table->Host(*it)), std::string(table->Dos(*it)));
 }
 
 std::optional<DosFileSystem::Location> DosFileSystem::Resolve(std::string_view dosPath,
@@ -538,8 +622,8 @@ std::optional<std::string> DosFileSystem::HostPathToCreate(std::string_view dosP
   return JoinHost(hostDirectory, std::string(name));
 }
 
-std::vector<DosSearchResult> DosFileSystem::Search(std::string_view pathWithMask, std::uint8_t attr,
-                                                   std::uint16_t& error) const {
+DosSearch DosFileSystem::Search(std::string_view pathWithMask, std::uint8_t attr,
+                                std::uint16_t& error) const {
   const std::size_t split = LastComponentStart(pathWithMask);
   const std::string_view mask = pathWithMask.substr(split);
   const auto location = Resolve(pathWithMask.substr(0, split), error);
@@ -556,7 +640,7 @@ std::vector<DosSearchResult> DosFileSystem::Search(std::string_view pathWithMask
     return {};
   }
 
-  std::vector<DosSearchResult> results;
+  DosSearch search;
   const DosMask dosMask(mask);
   const auto keep = [&](std::string_view name, std::uint8_t attributes) {
     return dosMask.Matches(name) && AttributesMatch(attributes, attr);
@@ -564,34 +648,45 @@ std::vector<DosSearchResult> DosFileSystem::Search(std::string_view pathWithMask
   // Every directory but a root has its way back, even one that cannot be read.
   if (!location->components.empty()) {
     if (keep(".", kAttrDirectory)) {
-      results.push_back(DotEntry(".", opened ? PackStamp(st.st_mtime) : StampOf(hostDirectory)));
+      search.dots_.push_back(
+          DotEntry(".", opened ? PackStamp(st.st_mtime) : StampOf(hostDirectory)));
     }
     if (keep("..", kAttrDirectory)) {
       Location parent = *location;
       parent.components.pop_back();
-      results.push_back(DotEntry("..", StampOf(HostPathOf(parent))));
+      search.dots_.push_back(DotEntry("..", StampOf(HostPathOf(parent))));
     }
   }
 
   const auto table = opened ? NamesIn(fd.get(), st) : nullptr;
   if (table) {
-    const WriteCheck check = WriteCheckOf(fd.get(), st);
-    for (const std::uint32_t i : table->order) {
-      const std::string& dosName = table->dosNames[i];
-      const std::string& hostName = table->hostNames[i];
+    if (!snapshot_ || snapshot_->names != table) {
+      snapshot_ = std::make_shared<DirectorySnapshot>();
+      snapshot_->names = table;
+      snapshot_->statuses.assign(table->entries.size(), EntryStatus{0, 0, kUnexamined});
+    }
+    search.snapshot_ = snapshot_;
+    std::optional<WriteCheck> check;
+    for (std::uint32_t i = 0; i < table->entries.size(); ++i) {
+      const DirectoryNames::Entry& e = table->entries[i];
       // A hidden entry is known by its name: no need to look at it when the search leaves it out.
-      if (!dosMask.Matches(dosName) || (hostName.front() == '.' && !(attr & kAttrHidden))) {
+      if (!dosMask.Matches(table->Dos(e)) ||
+          (table->text[e.at] == '.' && (attr & kAttrHidden) == 0) || LeftOutByType(e.type, attr)) {
         continue;
       }
-      auto entry = Examine(fd.get(), hostName, check);
-      if (!entry) continue;  // gone since the directory was read
-      if (!AttributesMatch(entry->attributes, attr)) continue;
-      entry->name = dosName;
-      results.push_back(std::move(*entry));
+      EntryStatus& status = snapshot_->statuses[i];
+      if (status.attributes == kUnexamined) {
+        if (!check) check = WriteCheckOf(fd.get(), st);
+        status = Examine(fd.get(), table->HostCString(e), e.type, *check)
+                     .value_or(EntryStatus{0, 0, kGone});
+      }
+      // Gone since the directory was read, or not what the search asks for.
+      if (status.attributes == kGone || !AttributesMatch(status.attributes, attr)) continue;
+      search.hits_.push_back(i);
     }
   }
-  error = results.empty() ? kDosNoMoreFiles : kDosOk;
-  return results;
+  error = search.empty() ? kDosNoMoreFiles : kDosOk;
+  return search;
 }
 
 std::optional<std::string> DosFileSystem::DriveRoot(char letter) const {

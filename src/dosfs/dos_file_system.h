@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,9 +11,45 @@
 #include <utility>
 #include <vector>
 
+#include "dosfs/dos_names.h"
 #include "dosfs/dos_types.h"
 
 struct stat;
+struct DirectoryNames;
+struct DirectorySnapshot;
+
+// The results of one directory search, in DOS order: "." and ".." first, then entries of one
+// directory's table, each read from the statuses the search took.
+class DosSearch {
+ public:
+  std::size_t size() const { return dots_.size() + hits_.size(); }
+  bool empty() const { return size() == 0; }
+  DosSearchResult operator[](std::size_t i) const;
+  DosSearchResult front() const { return (*this)[0]; }
+
+  class Iterator {
+   public:
+    Iterator(const DosSearch* search, std::size_t i) : search_(search), i_(i) {}
+    DosSearchResult operator*() const { return (*search_)[i_]; }
+    Iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator==(const Iterator&) const = default;
+
+   private:
+    const DosSearch* search_;
+    std::size_t i_;
+  };
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, size()}; }
+
+ private:
+  friend class DosFileSystem;
+  std::vector<DosSearchResult> dots_;
+  std::shared_ptr<const DirectorySnapshot> snapshot_;
+  std::vector<std::uint32_t> hits_;  // entries of the snapshot's table
+};
 
 // The DOS drives over host directories. Every DOS path to host path mapping goes through
 // Resolve; DOS names of host entries are kept beside the host names.
@@ -40,8 +78,11 @@ class DosFileSystem {
   std::optional<std::string> HostPathToCreate(std::string_view dosPath, std::uint16_t& error) const;
 
   // One directory search: the last component of the path is the mask. Results in DOS order.
-  std::vector<DosSearchResult> Search(std::string_view pathWithMask, std::uint8_t attr,
-                                      std::uint16_t& error) const;
+  DosSearch Search(std::string_view pathWithMask, std::uint8_t attr, std::uint16_t& error) const;
+  // The program is about to wait (for a key, a delay or a child): the statuses of entries taken
+  // since the last wait are not used again. Until then every search of an unchanged directory
+  // takes each entry's status once, so the picker's two passes look at an entry once.
+  void EndSnapshot() { snapshot_.reset(); }
 
   // What a DOS program run becomes on the host: the program's DOS path (first 79 characters,
   // trailing blanks dropped) as an executable host file, the command tail (first 126
@@ -82,12 +123,6 @@ class DosFileSystem {
     std::vector<Component> components;  // below the drive's root
   };
 
-  // The DOS names of one host directory's entries; they depend on the entries' names alone.
-  struct NameTable {
-    std::vector<std::string> hostNames;
-    std::vector<std::string> dosNames;  // beside hostNames; empty when no alias was left
-    std::vector<std::uint32_t> order;   // the named entries by DOS name, case-insensitively
-  };
   // A directory's names stay valid while its inode and both its stamps are unchanged.
   struct DirectoryIdentity {
     std::uint64_t device = 0;
@@ -96,11 +131,11 @@ class DosFileSystem {
     std::int64_t changed[2] = {};
     bool operator==(const DirectoryIdentity&) const = default;
   };
-  using CachedNames = std::pair<DirectoryIdentity, std::shared_ptr<const NameTable>>;
+  using CachedNames = std::pair<DirectoryIdentity, std::shared_ptr<const DirectoryNames>>;
 
   // The names of the directory open at fd, whose fstat is st; nullptr when it cannot be read.
-  std::shared_ptr<const NameTable> NamesIn(int fd, const struct stat& st) const;
-  std::shared_ptr<const NameTable> NamesAt(const std::string& hostDirectory) const;
+  std::shared_ptr<const DirectoryNames> NamesIn(int fd, const struct stat& st) const;
+  std::shared_ptr<const DirectoryNames> NamesAt(const std::string& hostDirectory) const;
   // The host name and DOS name of the entry a DOS name names in a host directory.
   std::optional<std::pair<std::string, std::string>> FindEntry(const std::string& hostDirectory,
                                                                std::string_view dosName) const;
@@ -116,4 +151,8 @@ class DosFileSystem {
   // The directories searched or passed last, most recent first: a listing's two searches and
   // the resolving of its ancestors read each directory once.
   mutable std::vector<CachedNames> names_;
+  // The aliases given in each directory (device, inode) during the run.
+  mutable std::map<std::pair<std::uint64_t, std::uint64_t>, AliasBook> aliases_;
+  // The statuses taken since the program last waited, of the directory searched last.
+  mutable std::shared_ptr<DirectorySnapshot> snapshot_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -103,11 +104,11 @@ AliasStem StemOf(const std::vector<std::optional<unsigned char>>& chars) {
 
 // Hands out alias numbers. A counter per (prefix as cut for the number's width, extension,
 // width) only moves forward, so a whole directory is numbered in linear time: every number
-// tried and refused is a name standing as it is, and each of those is passed once.
+// tried and refused is a name taken already, and each of those is passed once.
 class AliasNumbering {
  public:
-  // standing: the names that stand as they are, upper-cased and sorted.
-  explicit AliasNumbering(std::vector<std::string> standing) : standing_(std::move(standing)) {}
+  // taken(alias): whether a name standing as it is, or an alias given before, is that alias.
+  explicit AliasNumbering(std::function<bool(std::string_view)> taken) : taken_(std::move(taken)) {}
 
   std::string Next(const AliasStem& stem) {
     std::uint32_t lowest = 1;
@@ -123,7 +124,7 @@ class AliasNumbering {
       for (; counter->second <= highest; ++counter->second) {
         std::string alias = prefix + "~" + std::to_string(counter->second);
         if (!stem.extension.empty()) alias += "." + stem.extension;
-        if (Claim(alias)) {
+        if (!taken_(alias) && issued_.insert(alias).second) {
           ++counter->second;
           return alias;
         }
@@ -133,12 +134,7 @@ class AliasNumbering {
   }
 
  private:
-  bool Claim(const std::string& alias) {
-    if (std::binary_search(standing_.begin(), standing_.end(), alias)) return false;
-    return issued_.insert(alias).second;
-  }
-
-  std::vector<std::string> standing_;
+  std::function<bool(std::string_view)> taken_;
   std::unordered_set<std::string> issued_;
   std::unordered_map<std::string, std::uint32_t> counters_;
 };
@@ -199,34 +195,89 @@ bool IsValidDosName(std::string_view name) {
          std::none_of(extension.begin(), extension.end(), illegal);
 }
 
-std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames) {
+DosName::DosName(std::string_view name) {
+  length = static_cast<std::uint8_t>(std::min(name.size(), text.size()));
+  std::copy_n(name.begin(), length, text.begin());
+}
+
+std::string_view AliasBook::Host(std::uint32_t item) const {
+  return std::string_view(text_).substr(items_[item].at, items_[item].hostLength);
+}
+
+std::string_view AliasBook::Alias(std::uint32_t item) const {
+  const Item& i = items_[item];
+  return std::string_view(text_).substr(i.at + i.hostLength, i.aliasLength);
+}
+
+std::optional<std::string_view> AliasBook::AliasOf(std::string_view hostName) const {
+  const auto it = std::lower_bound(
+      byHost_.begin(), byHost_.end(), hostName,
+      [&](std::uint32_t item, std::string_view name) { return Host(item) < name; });
+  if (it == byHost_.end() || Host(*it) != hostName) return std::nullopt;
+  return Alias(*it);
+}
+
+bool AliasBook::Gave(std::string_view dosName) const {
+  const auto it = std::lower_bound(
+      byAlias_.begin(), byAlias_.end(), dosName,
+      [&](std::uint32_t item, std::string_view name) { return DosNameLess(Alias(item), name); });
+  return it != byAlias_.end() && !DosNameLess(dosName, Alias(*it));
+}
+
+void AliasBook::Record(const std::vector<std::pair<std::string_view, std::string_view>>& given) {
+  const auto first = static_cast<std::uint32_t>(items_.size());
+  for (const auto& [host, alias] : given) {
+    items_.push_back({static_cast<std::uint32_t>(text_.size()),
+                      static_cast<std::uint8_t>(host.size()),
+                      static_cast<std::uint8_t>(alias.size())});
+    text_ += host;
+    text_ += alias;
+  }
+  // Sorted apart, then merged: a directory's aliases are recorded in one step.
+  const auto merge = [&](std::vector<std::uint32_t>& index, auto less) {
+    const auto middle = static_cast<std::ptrdiff_t>(index.size());
+    for (auto item = first; item < items_.size(); ++item) index.push_back(item);
+    std::sort(index.begin() + middle, index.end(), less);
+    std::inplace_merge(index.begin(), index.begin() + middle, index.end(), less);
+  };
+  merge(byHost_, [&](std::uint32_t a, std::uint32_t b) { return Host(a) < Host(b); });
+  merge(byAlias_,
+        [&](std::uint32_t a, std::uint32_t b) { return DosNameLess(Alias(a), Alias(b)); });
+}
+
+std::vector<DosName> NameEntries(const std::vector<std::string_view>& hostNames, AliasBook& book) {
   const std::size_t count = hostNames.size();
-  std::vector<std::string> names(count);
-  std::vector<std::size_t> aliased;
-  // Upper-cased standing names beside their entries, sorted so that case twins meet.
-  std::vector<std::pair<std::string, std::size_t>> standing;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (auto name = NameAsItStands(hostNames[i])) {
-      standing.emplace_back(DosUpper(*name), i);
-      names[i] = std::move(*name);
+  std::vector<DosName> names(count);
+  std::vector<std::uint32_t> aliased;
+  std::vector<std::uint32_t> standing;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (const auto given = book.empty() ? std::nullopt : book.AliasOf(hostNames[i])) {
+      names[i] = DosName(*given);
+    } else if (const auto name = NameAsItStands(hostNames[i])) {
+      names[i] = DosName(*name);
+      standing.push_back(i);
     } else {
       aliased.push_back(i);
     }
   }
-  std::sort(standing.begin(), standing.end());
+  const auto standingLess = [&](std::uint32_t a, std::uint32_t b) {
+    return DosNameLess(names[a].View(), names[b].View());
+  };
+  std::sort(standing.begin(), standing.end(), standingLess);
 
-  // Two names that differ in case only would be one name on DOS: both get aliases.
-  std::vector<std::string> used;
-  used.reserve(standing.size());
+  // Two names that differ in case only would be one name on DOS: both get aliases. A name that
+  // is an alias given before gets one too, since the alias still names its own file.
+  std::vector<std::uint32_t> kept;
+  kept.reserve(standing.size());
   for (std::size_t k = 0; k < standing.size();) {
     std::size_t end = k + 1;
-    while (end < standing.size() && standing[end].first == standing[k].first) ++end;
-    if (end - k == 1) {
-      used.push_back(std::move(standing[k].first));
+    while (end < standing.size() && !standingLess(standing[k], standing[end])) ++end;
+    if (end - k == 1 && !book.Gave(names[standing[k]].View())) {
+      kept.push_back(standing[k]);
     } else {
       for (std::size_t j = k; j < end; ++j) {
-        names[standing[j].second].clear();
-        aliased.push_back(standing[j].second);
+        names[standing[j]] = DosName();
+        aliased.push_back(standing[j]);
       }
     }
     k = end;
@@ -234,11 +285,31 @@ std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames) {
   standing = {};
 
   std::sort(aliased.begin(), aliased.end(),
-            [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
-  AliasNumbering numbering(std::move(used));
-  for (const std::size_t i : aliased)
-    names[i] = numbering.Next(StemOf(DecodeHostName(hostNames[i])));
+            [&](std::uint32_t a, std::uint32_t b) { return hostNames[a] < hostNames[b]; });
+  AliasNumbering numbering([&](std::string_view alias) {
+    const auto it = std::lower_bound(
+        kept.begin(), kept.end(), alias,
+        [&](std::uint32_t i, std::string_view name) { return DosNameLess(names[i].View(), name); });
+    if (it != kept.end() && !DosNameLess(alias, names[*it].View())) return true;
+    return book.Gave(alias);
+  });
+  std::vector<std::pair<std::string_view, std::string_view>> given;
+  for (const std::uint32_t i : aliased) {
+    names[i] = DosName(numbering.Next(StemOf(DecodeHostName(hostNames[i]))));
+    if (!names[i].empty()) given.emplace_back(hostNames[i], names[i].View());
+  }
+  book.Record(given);
   return names;
+}
+
+std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames) {
+  AliasBook book;
+  const auto names =
+      NameEntries(std::vector<std::string_view>(hostNames.begin(), hostNames.end()), book);
+  std::vector<std::string> result;
+  result.reserve(names.size());
+  for (const DosName& name : names) result.emplace_back(name.View());
+  return result;
 }
 
 DosMask::DosMask(std::string_view mask) : empty_(mask.empty()) {

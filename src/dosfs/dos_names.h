@@ -1,15 +1,62 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // DOS names of host entries and DOS mask matching. Pure functions: nothing here touches the host.
 // DOS names and masks are code page 437 text; host names are the bytes the host gives.
 
-// The DOS name of every host name of one directory, in the order given: the host name itself
-// when it fits 8.3, else a FAT-style alias (LONGFI~1.TXT). An empty name marks an entry for
-// which no alias is left; it cannot be reached from DOS.
+// A DOS name of at most 12 characters, kept without a heap string of its own.
+struct DosName {
+  std::array<char, 12> text{};
+  std::uint8_t length = 0;
+
+  DosName() = default;
+  explicit DosName(std::string_view name);
+  std::string_view View() const { return {text.data(), length}; }
+  bool empty() const { return length == 0; }
+};
+
+// The aliases given to the host names of one directory during a run. An alias names its file
+// for the rest of the run: a host name keeps the alias it was given, and no other entry ever
+// takes it, even after its file is gone.
+class AliasBook {
+ public:
+  std::optional<std::string_view> AliasOf(std::string_view hostName) const;
+  // Whether an alias that is this name, whatever its case, was given.
+  bool Gave(std::string_view dosName) const;
+  // Aliases given together: (host name, alias).
+  void Record(const std::vector<std::pair<std::string_view, std::string_view>>& given);
+  bool empty() const { return items_.empty(); }
+
+ private:
+  struct Item {
+    std::uint32_t at;  // the host name, then the alias, in text_
+    std::uint8_t hostLength;
+    std::uint8_t aliasLength;
+  };
+  std::string_view Host(std::uint32_t item) const;
+  std::string_view Alias(std::uint32_t item) const;
+
+  std::string text_;
+  std::vector<Item> items_;
+  std::vector<std::uint32_t> byHost_;   // items_ by host name
+  std::vector<std::uint32_t> byAlias_;  // items_ by alias
+};
+
+// The DOS name of every host name of one directory, in the order given: the alias the book
+// gave it before; else the host name itself when it fits 8.3, is no alias given before and
+// meets no other entry's name in upper case; else a new FAT-style alias (LONGFI~1.TXT), numbered
+// in host-name order past every alias the book holds, which the book then keeps. An empty name
+// marks an entry for which no alias is left; it cannot be reached from DOS.
+std::vector<DosName> NameEntries(const std::vector<std::string_view>& hostNames, AliasBook& book);
+
+// The DOS names of a directory read for the first time in a run.
 std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames);
 
 // A DOS file name as a program may create it: 1 to 8 characters, an optional dot and up to 3

@@ -17,27 +17,30 @@ void TakeNext(FoundEntry& found) {
     DosErrorCode = kDosNoMoreFiles;
     return;
   }
-  const DosSearchResult& result = (*found.results)[found.next++];
+  DosSearchResult result = (*found.results)[found.next++];
   found.Attributes = result.attributes;
   found.Stamp = result.stamp;
   found.Size = result.size;
-  found.Name = result.name;
+  found.Name = std::move(result.name);
   DosErrorCode = kDosOk;
 }
 
 }  // namespace
 
 void FindFirstEntry(std::string_view pathWithMask, std::uint8_t attr, FoundEntry& found) {
-  std::uint16_t error = kDosOk;
-  auto results =
-      TheMachine().FileSystem().Search(pathWithMask.substr(0, kMaxSearchPath), attr, error);
+  Machine& machine = TheMachine();
+  // What the caller drew before the search (the picker's "Reading files") is seen while the
+  // directory is read, however long that takes.
+  machine.Present();
   found.results.reset();
   found.next = 0;
+  std::uint16_t error = kDosOk;
+  auto search = machine.FileSystem().Search(pathWithMask.substr(0, kMaxSearchPath), attr, error);
   if (error != kDosOk) {
     DosErrorCode = error;
     return;
   }
-  found.results = std::make_shared<const std::vector<DosSearchResult>>(std::move(results));
+  found.results = std::make_shared<const DosSearch>(std::move(search));
   TakeNext(found);
 }
 

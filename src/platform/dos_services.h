@@ -15,13 +15,15 @@
 
 extern std::uint16_t DosErrorCode;
 
+class DosSearch;
+
 struct FoundEntry {
   std::uint8_t Attributes = 0;
   std::uint32_t Stamp = 0;
   std::int32_t Size = 0;
   std::string Name;
   // The search in progress, as DOS keeps it in the reserved bytes of the record.
-  std::shared_ptr<const std::vector<DosSearchResult>> results;
+  std::shared_ptr<const DosSearch> results;
   std::size_t next = 0;
 };
 

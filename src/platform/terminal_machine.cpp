@@ -156,6 +156,7 @@ class TerminalMachine : public Machine {
   }
 
   bool PumpInput(int maxWaitMs) override {
+    fileSystem_.EndSnapshot();
     HandleEvents();
     const std::uint64_t start = NowMs();
     std::vector<InputEvent> events;
@@ -205,6 +206,7 @@ class TerminalMachine : public Machine {
 
   // Waits on the event pipe alone, so that a resize is drawn during a long delay too.
   void Sleep(unsigned ms) override {
+    fileSystem_.EndSnapshot();
     Present();
     using Clock = std::chrono::steady_clock;
     // Delays that follow one another keep to one schedule, so that the lateness of each wake-up
@@ -246,6 +248,7 @@ class TerminalMachine : public Machine {
 
   std::uint16_t Execute(const std::string& hostPath,
                         const std::vector<std::string>& arguments) override {
+    fileSystem_.EndSnapshot();
     return RunHostProgram(hostPath, arguments);
   }
 

@@ -106,6 +106,7 @@ void TestMachine::Apply(const Step& step) {
 
 bool TestMachine::PumpInput(int maxWaitMs) {
   ++pumps;
+  fs.EndSnapshot();
   if (script_.empty()) {
     if (maxWaitMs < 0 || now_ - idleSince_ > kIdleLimitMs) throw ScriptExhausted{};
     now_ += static_cast<unsigned>(maxWaitMs);
@@ -140,6 +141,7 @@ void TestMachine::WriteLine(std::string_view cp437) {
 
 std::uint16_t TestMachine::Execute(const std::string& hostPath,
                                    const std::vector<std::string>& arguments) {
+  fs.EndSnapshot();
   runs.push_back({hostPath, arguments});
   return executeForReal ? RunHostProgram(hostPath, arguments) : 0;
 }

@@ -95,7 +95,10 @@ class TestMachine : public Machine {
   bool MouseAvailable() const override { return options.mouse; }
   void SetMouseTracking(bool on) override;
   std::uint64_t NowMs() override { return now_; }
-  void Sleep(unsigned ms) override { now_ += ms; }
+  void Sleep(unsigned ms) override {
+    fs.EndSnapshot();
+    now_ += ms;
+  }
   void Bell() override { ++bells; }
   void ToneEnded(unsigned hz, unsigned ms) override { tones.push_back({hz, ms}); }
   void HandOverConsole() override { consoleHandedOver = true; }
