@@ -294,6 +294,58 @@ TEST_F(DosFileSystemTest, PermissionsAsAUserSeesThem) {
                 Host("P/passonly/inner.txt") + " none");
 }
 
+// What a listing showed stays what it names: the next listing, a DOS path through it (the path
+// title, a program run, FDATA.BAT) all take the alias to the file it was given to.
+TEST_F(DosFileSystemTest, AnAliasNamesItsFileForTheRestOfTheRun) {
+  const std::string safe = temp.File("S/longname_safe.bat", "#!/bin/sh\n");
+  MakeExecutable(safe);
+  const std::string inner = temp.File("S/longdir_safe/inner.txt", "i");
+  EXPECT_EQ(Joined(Names("C:\\S\\*.*", kAttrDirectory)), ". .. LONGDI~1 LONGNA~1.BAT");
+  ASSERT_TRUE(fs.SetCurrentDirectory("C:\\S\\LONGDI~1"));
+
+  const std::string aaa = temp.File("S/longname_aaa.bat", "#!/bin/sh\n");
+  MakeExecutable(aaa);
+  temp.File("S/longdir_aaa/inner.txt", "a");
+  EXPECT_EQ(Joined(Names("C:\\S\\*.*", kAttrDirectory)),
+            ". .. LONGDI~1 LONGDI~2 LONGNA~1.BAT LONGNA~2.BAT");
+  std::uint16_t error = 99;
+  EXPECT_EQ(fs.HostPath("C:\\S\\LONGNA~2.BAT", error).value_or("none"), aaa);
+  EXPECT_EQ(fs.HostPath("INNER.TXT", error).value_or("none"), inner);
+  EXPECT_EQ(fs.CurrentDirectory(0), "C:\\S\\LONGDI~1");
+  const auto child = fs.PrepareChild("C:\\S\\LONGNA~1.BAT", "", error);
+  EXPECT_EQ(child ? child->hostPath : "none", safe);
+  EXPECT_EQ(fs.HostPathToCreate("C:\\S\\LONGNA~1.BAT", error).value_or("none"), safe);
+
+  // Gone, its alias names nothing; a file of that very name gets an alias of its own.
+  ASSERT_EQ(unlink(safe.c_str()), 0);
+  temp.File("S/LONGNA~1.BAT", "#!/bin/sh\n");
+  EXPECT_FALSE(fs.HostPath("C:\\S\\LONGNA~1.BAT", error));
+  EXPECT_EQ(error, 2);
+  EXPECT_FALSE(fs.PrepareChild("C:\\S\\LONGNA~1.BAT", "", error));
+  EXPECT_EQ(error, 2);
+  EXPECT_EQ(Joined(Names("C:\\S\\*.BAT", 0)), "LONGNA~2.BAT LONGNA~3.BAT");
+  EXPECT_EQ(fs.HostPath("C:\\S\\LONGNA~3.BAT", error).value_or("none"), Host("S/LONGNA~1.BAT"));
+}
+
+// A listing's two searches look at each entry once; what they show is never older than the
+// program's last wait, nor older than a change of the directory.
+TEST_F(DosFileSystemTest, SearchesShowEntriesAsTheyAreSinceTheLastWait) {
+  const std::string file = temp.File("F/grows.txt", "1");
+  const auto sizeOf = [&](const std::string& pathWithMask) {
+    std::uint16_t error = 0;
+    const auto results = fs.Search(pathWithMask, 0, error);
+    std::string sizes;
+    for (const auto& r : results) sizes += r.name + ":" + std::to_string(r.size) + " ";
+    return sizes;
+  };
+  EXPECT_EQ(sizeOf("C:\\F\\*.*"), "grows.txt:1 ");
+  std::ofstream(file, std::ios::app) << "2345";
+  fs.EndSnapshot();
+  EXPECT_EQ(sizeOf("C:\\F\\*.TXT"), "grows.txt:5 ");
+  temp.File("F/new.txt", "123");
+  EXPECT_EQ(sizeOf("C:\\F\\*.*"), "grows.txt:5 new.txt:3 ");
+}
+
 TEST_F(DosFileSystemTest, ThirtyThousandEntriesList) {
   const std::string dir = temp.Dir("BIG");
   for (int i = 0; i < 20000; ++i) {

@@ -96,6 +96,46 @@ TEST(DosNames, TheSameDirectoryGivesTheSameAliases) {
   EXPECT_EQ(first[2], second[0]);
 }
 
+// One directory listed again and again in a run: an alias once given keeps naming its file.
+TEST(DosNames, AnAliasNamesItsFileForTheWholeRun) {
+  struct Case {
+    std::string name;
+    std::vector<std::vector<std::string>> listings;  // the directory's host names, listing by listing
+    std::vector<std::string> dos;                    // the DOS names of the last listing
+  };
+  const std::vector<Case> cases = {
+      {"a new name that sorts first takes a new number",
+       {{"longname_safe.bat"}, {"longname_aaa.bat", "longname_safe.bat"}},
+       {"LONGNA~2.BAT", "LONGNA~1.BAT"}},
+      {"a vanished file's alias is given to nobody else",
+       {{"longname_a.txt", "longname_b.txt"}, {"longname_c.txt", "longname_b.txt"}},
+       {"LONGNA~3.TXT", "LONGNA~2.TXT"}},
+      {"a host name that is a given alias gets an alias itself",
+       {{"longname_safe.bat"}, {"longname_safe.bat", "LONGNA~1.BAT"}},
+       {"LONGNA~1.BAT", "LONGNA~2.BAT"}},
+      {"so too once the alias's file is gone",
+       {{"longname_safe.bat"}, {"LONGNA~1.BAT"}},
+       {"LONGNA~2.BAT"}},
+      {"a name keeps its alias when its case twin goes",
+       {{"readme.txt", "README.TXT"}, {"readme.txt"}},
+       {"README~2.TXT"}},
+      {"a file that comes back has its alias again",
+       {{"longname_safe.bat"}, {}, {"longname_new.bat", "longname_safe.bat"}},
+       {"LONGNA~2.BAT", "LONGNA~1.BAT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AliasBook book;
+    std::vector<std::string> dos;
+    for (const auto& listing : c.listings) {
+      dos.clear();
+      const std::vector<std::string_view> host(listing.begin(), listing.end());
+      for (const DosName& name : NameEntries(host, book)) dos.emplace_back(name.View());
+    }
+    EXPECT_EQ(Printable(dos), Printable(c.dos));
+  }
+}
+
 TEST(DosNames, ValidNames) {
   struct Case {
     std::string name;
