@@ -37,6 +37,22 @@ long Bells(const TerminalSession& session) {
   return std::count(session.RawOutput().begin(), session.RawOutput().end(), '\a');
 }
 
+// The text of `raw` without its control sequences: what was written to cells, in order.
+std::string WrittenText(std::string_view raw) {
+  std::string text;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\x1b' && i + 1 < raw.size() && raw[i + 1] == '[') {
+      i += 2;
+      while (i < raw.size() && (raw[i] < 0x40 || raw[i] > 0x7E)) ++i;
+    } else if (raw[i] == '\x1b') {
+      ++i;
+    } else if (static_cast<unsigned char>(raw[i]) >= 0x20) {
+      text += raw[i];
+    }
+  }
+  return text;
+}
+
 // The field on the dialog's middle line: the text, then middle dots up to its width.
 std::string Field(std::string_view text) {
   std::string shown(text);
@@ -119,6 +135,36 @@ TEST_F(DialogTest, TypedPathAndMaskAreListed) {
   EXPECT_EQ(session_->Text(6, 3, 4), "────");
   EXPECT_EQ(Bells(*session_), bells);
   ASSERT_TRUE(QuitToFarewell(*session_));
+}
+
+// While a directory is read the window shows "Reading files": the note reaches the terminal
+// after Enter in the box and before the new listing is drawn over it, however fast the read.
+TEST_F(DialogTest, TheReadingNoteIsSeenBeforeTheNewListing) {
+  struct Case {
+    std::string typed;
+    std::string title;
+    int files;
+    std::string firstEntry;
+  };
+  const std::vector<Case> cases = {
+      {"D:\\*.TXT", "D:\\*.TXT", 2, "DOCS"},  // the same directory again
+      {"D:\\DOCS\\*.DOC", "D:\\DOCS\\*.DOC", 2, "A.DOC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_TRUE(RunToList({.arguments = {"*.TXT"}}));
+    ASSERT_TRUE(OpenDialog("D:\\*.TXT"));
+    ASSERT_TRUE(Type(c.typed, c.typed));
+    const size_t before = session_->RawOutput().size();
+    session_->Send(xterm::kEnter);
+    ASSERT_TRUE(WaitForListing(*session_, c.title, c.files));
+    const std::string written = WrittenText(session_->RawOutput().substr(before));
+    const size_t note = written.find("Reading files");
+    ASSERT_NE(note, std::string::npos) << Escaped(session_->RawOutput().substr(before));
+    EXPECT_NE(written.find(c.firstEntry, note), std::string::npos) << written;
+    EXPECT_EQ(session_->Text(7, 8, 13).find("Reading"), std::string::npos);
+    ASSERT_TRUE(QuitToFarewell(*session_));
+  }
 }
 
 TEST_F(DialogTest, DirectoryThatDoesNotExistRingsAndTheOldListComesBack) {

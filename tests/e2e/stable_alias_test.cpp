@@ -36,10 +36,9 @@ TEST_F(StableAliasTest, AnAliasOnScreenRunsTheFileItNamedWhenItWasListed) {
     SCOPED_TRACE(c.name);
     ScratchDirectory directory;
     directory.AddProgram("longname_safe.bat", Marker(directory.Path(), "SAFE"));
-    session_ = std::make_unique<TerminalSession>(
-        QuorvantelOptions(directory.Path(), {.arguments = {"*.BAT"},
-                                             .setEnvironment = {{"QUORVANTEL_DRIVES",
-                                                                 "D:" + directory.Path()}}}));
+    session_ = std::make_unique<TerminalSession>(QuorvantelOptions(
+        directory.Path(), {.arguments = {"*.BAT"},
+                           .setEnvironment = {{"QUORVANTEL_DRIVES", "D:" + directory.Path()}}}));
     ASSERT_TRUE(session_->Start());
     ASSERT_TRUE(WaitForListing(*session_, "D:\\*.BAT", 1));
     ASSERT_TRUE(WaitForBar(*session_, ShortViewBar(6, 8, "LONGNA~1.BAT")));

@@ -100,8 +100,9 @@ TEST(DosNames, TheSameDirectoryGivesTheSameAliases) {
 TEST(DosNames, AnAliasNamesItsFileForTheWholeRun) {
   struct Case {
     std::string name;
-    std::vector<std::vector<std::string>> listings;  // the directory's host names, listing by listing
-    std::vector<std::string> dos;                    // the DOS names of the last listing
+    std::vector<std::vector<std::string>>
+        listings;                  // the directory's host names, listing by listing
+    std::vector<std::string> dos;  // the DOS names of the last listing
   };
   const std::vector<Case> cases = {
       {"a new name that sorts first takes a new number",
