@@ -43,7 +43,9 @@ TEST_F(StableAliasTest, AnAliasOnScreenRunsTheFileItNamedWhenItWasListed) {
     ASSERT_TRUE(WaitForListing(*session_, "D:\\*.BAT", 1));
     ASSERT_TRUE(WaitForBar(*session_, ShortViewBar(6, 8, "LONGNA~1.BAT")));
 
-    if (c.removeSafe) ASSERT_EQ(unlink((directory.Path() + "/longname_safe.bat").c_str()), 0);
+    if (c.removeSafe) {
+      ASSERT_EQ(unlink((directory.Path() + "/longname_safe.bat").c_str()), 0);
+    }
     directory.AddProgram("longname_aaa.bat", Marker(directory.Path(), "AAA"));
     session_->Send(xterm::kEnter);
     ASSERT_TRUE(session_->WaitFor([&] { return KeyPromptShown(*session_); }, "the key prompt"));
