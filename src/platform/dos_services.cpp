@@ -1,4 +1,4 @@
-// The run-time services: environment, command line, sound, keyboard, console and program end.
+// The run-time services: environment, command line, keyboard, console and program end.
 // The directory search, the current directory and child programs are in dos_files.cpp.
 #include "platform/dos_services.h"
 
@@ -24,17 +24,6 @@ constexpr int kPollWaitMs = 10;
 constexpr int kIdlePollWaitMs = 1000;
 constexpr std::uint64_t kActiveMs = 1000;
 std::uint64_t lastInputAt = 0;
-
-// A tone this long rings the terminal bell; shorter ones (clicks) are silent.
-constexpr std::uint64_t kAudibleToneMs = 50;
-
-struct ToneState {
-  bool on = false;
-  bool rung = false;
-  std::uint16_t hz = 0;
-  std::uint64_t since = 0;
-};
-ToneState tone;
 
 std::optional<std::uint8_t> pendingScan;
 bool consoleHandedOver = false;
@@ -70,7 +59,7 @@ std::uint32_t HeapSetting() {
 
 void InitRunTime() {
   DosErrorCode = 0;
-  tone = {};
+  ResetSound();
   lastInputAt = TheMachine().NowMs();
   pendingScan.reset();
   consoleHandedOver = false;
@@ -113,27 +102,6 @@ void SwapInterruptVectors() {
     machine.HandOverConsole();
   }
   consoleHandedOver = !consoleHandedOver;
-}
-
-void ToneOn(std::uint16_t hz) {
-  ToneOff();
-  tone = {true, false, hz, TheMachine().NowMs()};
-}
-
-void ToneOff() {
-  if (!tone.on) return;
-  TheMachine().ToneEnded(tone.hz, static_cast<unsigned>(TheMachine().NowMs() - tone.since));
-  tone.on = false;
-}
-
-// The bell rings once, at the start of the wait that makes a tone long enough to be heard.
-void DelayMs(std::uint16_t ms) {
-  Machine& machine = TheMachine();
-  if (tone.on && !tone.rung && machine.NowMs() - tone.since + ms >= kAudibleToneMs) {
-    machine.Bell();
-    tone.rung = true;
-  }
-  machine.Sleep(ms);
 }
 
 bool KeyWaiting() {

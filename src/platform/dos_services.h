@@ -9,6 +9,8 @@
 #include "dosfs/dos_stamp.h"
 #include "dosfs/dos_types.h"
 #include "platform/heap.h"
+#include "platform/registers.h"
+#include "platform/sound.h"
 #include "strings/bounded_text.h"
 
 // The DOS and run-time services the system's own code calls.
@@ -44,10 +46,6 @@ bool HandOverChoice(std::string_view dosPath);
 void SwapInterruptVectors();
 void RunChild(std::string_view program, std::string_view tail);
 
-void ToneOn(std::uint16_t hz);
-void ToneOff();
-void DelayMs(std::uint16_t ms);
-
 bool KeyWaiting();
 std::uint8_t ReadRawKey();
 
@@ -55,9 +53,6 @@ void ClearScreen();
 void WriteConsoleLine(std::string_view text);
 [[noreturn]] void EndProgram(int code);
 
-struct RegisterSet {
-  std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, ds = 0, es = 0, flags = 0;
-};
 void CallInterrupt(std::uint8_t number, RegisterSet& regs);
 // Offset word of an interrupt vector, as the table at 0000:0000 holds it.
 std::uint16_t InterruptVectorOffset(std::uint8_t number);

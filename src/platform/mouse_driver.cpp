@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/dos_services.h"
 #include "platform/machine.h"
+#include "platform/registers.h"
 #include "platform/screen_kit.h"
 
 namespace {

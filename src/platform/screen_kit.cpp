@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_services.h"
 #include "platform/heap.h"
 #include "platform/machine.h"
+#include "platform/sound.h"
 
 std::uint8_t ScreenRows = 25;
 std::uint16_t VideoSegment = kColourSegment;

@@ -7,8 +7,8 @@
 #include "platform/dos_services.h"
 #include "platform/screen_kit.h"
 #include "shell/launcher.h"
+#include "shell/program_end.h"
 #include "shell/shell_state.h"
-#include "shell/start_up.h"
 
 namespace {
 

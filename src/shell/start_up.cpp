@@ -99,18 +99,3 @@ void ReadOptions() {
   }
   if (ShellState.Mask.empty()) ShellState.Mask = "*.*";
 }
-
-void EndWithChoice() {
-  DisposeScreenSlot(1);
-  ClearScreen();
-  ResetTextMode();
-  EndProgram(HandOverChoice(ShellState.ChosenPath) ? 0 : 2);
-}
-
-void Farewell() {
-  DisposeScreenSlot(1);
-  ClearScreen();
-  ResetTextMode();
-  WriteConsoleLine("Thanks for using QUORVANTEL!");
-  EndProgram(1);
-}

@@ -1,4 +1,5 @@
 #include "shell/start_up.h"
+#include "shell/program_end.h"
 
 #include <string>
 #include <vector>
