@@ -93,6 +93,7 @@ struct TerminalFacts {
   bool mouse;
   bool utf8;
   TerminfoResets resets;
+  TerminalCapabilities capabilities;
 };
 
 class TerminalMachine : public Machine {
@@ -107,7 +108,7 @@ class TerminalMachine : public Machine {
         arguments_(std::move(arguments)),
         fileSystem_(std::move(fileSystem)),
         choice_(std::move(choice)),
-        renderer_(facts.utf8, facts.monochrome),
+        renderer_(facts.utf8, facts.monochrome, facts.capabilities),
         decoder_(facts.utf8),
         start_(std::chrono::steady_clock::now()) {
     renderer_.SetTerminalSize(facts.rows, facts.cols);
@@ -137,7 +138,9 @@ class TerminalMachine : public Machine {
   }
 
   void ResetTerminal() override {
-    std::string out(ExitModes());
+    std::string out;
+    renderer_.Release(out);
+    out += ExitModes();
     out += kClear;
     WriteTerminal(out);
     mouseOn_ = false;
@@ -149,7 +152,10 @@ class TerminalMachine : public Machine {
     // Code 0 is a blank on the PC; as a byte the terminal would swallow it.
     std::string text(cp437);
     std::replace(text.begin(), text.end(), '\0', ' ');
-    std::string out = utf8_ ? Utf8FromCp437(text) : AsciiFromCp437(text);
+    // A line feed at the bottom of a scroll region would scroll only the region.
+    std::string out;
+    renderer_.Release(out);
+    out += utf8_ ? Utf8FromCp437(text) : AsciiFromCp437(text);
     out += "\r\n";
     WriteTerminal(out);
     renderer_.CursorLost();
@@ -391,6 +397,11 @@ std::unique_ptr<Machine> MakeTerminalMachine(int argc, char** argv) {
   facts.mouse = *term != "linux" && !(mouseSetting && *mouseSetting == "0");
   facts.utf8 = LocaleIsUtf8();
   facts.resets = TerminfoResetsOf(*term, TerminfoSearch()).value_or(TerminfoResets{});
+  if (const auto entry = TerminfoCapabilitiesOf(*term, TerminfoSearch())) {
+    facts.capabilities = {.backColorErase = entry->backColorErase,
+                          .scrollRegion = entry->scrollRegion,
+                          .eraseChars = entry->eraseChars};
+  }
   SetExitModes(ModesAtExit(facts.resets));
 
   DosFileSystem fileSystem =

@@ -10,11 +10,6 @@
 namespace {
 
 constexpr Cell kBlankCell{' ', 0x07};
-const std::array<Cell, kScreenCols> kBlankRow = [] {
-  std::array<Cell, kScreenCols> row;
-  row.fill(kBlankCell);
-  return row;
-}();
 
 // Curses scrolls blocks of a few rows too; below that the region's setting costs more than the
 // cells it saves.
@@ -72,32 +67,81 @@ int Differing(const Cell* a, const Cell* b, int cols) {
   return count;
 }
 
-// The region's setting homes the cursor, so the cursor is placed on the line that scrolls. Index
-// at the region's bottom line and reverse index at its top line are in every VT100, where the
-// Linux console lacks SU and SD.
-std::string ScrollSequence(int top, int bottom, int shift) {
-  std::string out = "\x1b[" + std::to_string(top + 1) + ';' + std::to_string(bottom + 1) + 'r';
-  const int edge = shift > 0 ? bottom : top;
-  out += "\x1b[";
-  if (edge > 0) out += std::to_string(edge + 1);
-  out += 'H';
-  for (int i = 0; i < std::abs(shift); ++i) {
-    out += '\x1b';
-    out += shift > 0 ? 'D' : 'M';
-  }
-  out += "\x1b[r";
-  return out;
+// Resets the scroll region between a save and a restore of the cursor, which setting the region
+// would home.
+constexpr std::string_view kResetScrollRegion =
+    "\x1b"
+    "7\x1b[r\x1b"
+    "8";
+
+std::size_t CsiLength(int n) {
+  return n == 1 ? 3 : 3 + std::to_string(n).size();
 }
+
+// The shortest bytes that move the cursor, when the region's margins (top and bottom rows) are
+// set: a line feed at the bottom margin scrolls, and a relative move that starts inside the
+// region stops at its margin, so neither may cross one.
+std::string MoveBytes(std::optional<int> fromRow, std::optional<int> fromCol, int top, int bottom,
+                      int row, int col) {
+  if (fromRow && fromCol && *fromRow == row && *fromCol == col) return "";
+  std::string best = "\x1b[";
+  if (row > 0 || col > 0) best += std::to_string(row + 1);
+  if (col > 0) best += ';' + std::to_string(col + 1);
+  best += 'H';
+  if (!fromRow) return best;
+  std::string vertical;
+  const int down = row - *fromRow;
+  if (down == 1 && *fromRow != bottom) {
+    vertical = "\n";
+  } else if (down > 0) {
+    if (*fromRow <= bottom && row > bottom) return best;
+    AppendCsi(vertical, down, 'B');
+  } else if (down < 0) {
+    if (*fromRow >= top && row < top) return best;
+    AppendCsi(vertical, -down, 'A');
+  }
+  std::string horizontal = "\r";
+  if (col > 0) AppendCsi(horizontal, col, 'C');
+  if (fromCol) {
+    std::string relative;
+    const int right = col - *fromCol;
+    if (right > 0) {
+      AppendCsi(relative, right, 'C');
+    } else if (right == -1) {
+      relative = "\b";
+    } else if (right < 0) {
+      AppendCsi(relative, -right, 'D');
+    }
+    if (relative.size() < horizontal.size()) horizontal = relative;
+  }
+  if (horizontal.size() + vertical.size() < best.size()) best = horizontal + vertical;
+  return best;
+}
+
+std::string RegionSequence(int top, int bottom) {
+  return "\x1b[" + std::to_string(top + 1) + ';' + std::to_string(bottom + 1) + 'r';
+}
+
+// Blanks tried for a scroll besides the default one.
+constexpr int kBlankCandidates = 2;
+
+// Gaps up to this long between changed cells may be written again rather than moved over.
+constexpr int kMaxRewrittenGap = 8;
 
 }  // namespace
 
-Renderer::Renderer(bool utf8, bool monochrome)
-    : utf8_(utf8), mono_(monochrome), shown_(kMaxScreenRows * kScreenCols, kBlankCell) {}
+Renderer::Renderer(bool utf8, bool monochrome, TerminalCapabilities capabilities)
+    : utf8_(utf8),
+      mono_(monochrome),
+      capabilities_(capabilities),
+      shown_(kMaxScreenRows * kScreenCols, kBlankCell) {}
 
 void Renderer::SetTerminalSize(int rows, int cols) {
   lastCells_.clear();
   // A terminal may cut, move or keep its lines on a resize.
   known_ = false;
+  // Some terminals reset the region on a resize, others keep or cut it.
+  regionInDoubt_ = regionInDoubt_ || ScrollRegionSet();
   termRows_ = std::max(rows, 0);
   termCols_ = std::max(cols, 0);
   row_.reset();
@@ -113,6 +157,10 @@ void Renderer::ContentsUnknown(std::uint32_t wholeScreenWrites) {
   lastCells_.clear();
   unknownSince_ = wholeScreenWrites;
   known_ = false;
+  // Release reset the region before anyone else had the terminal.
+  regionTop_ = 0;
+  regionBottom_ = -1;
+  regionInDoubt_ = false;
   row_.reset();
   col_.reset();
   pen_.reset();
@@ -144,11 +192,28 @@ void Renderer::CursorLost() {
   col_.reset();
 }
 
+void Renderer::Release(std::string& out) {
+  if (!ScrollRegionSet()) return;
+  lastCells_.clear();
+  out += kResetScrollRegion;
+  regionTop_ = 0;
+  regionBottom_ = -1;
+  regionInDoubt_ = false;
+}
+
 // Cells that look the same are kept in one form, so that they compare equal.
 Cell Renderer::Shown(Cell cell) const {
   if (mono_ && (cell.attr & 0x77) == 0) return kBlankCell;  // invisible on the monochrome adapter
   if (cell.ch == 0) cell.ch = ' ';
   return cell;
+}
+
+// A blank that erasing in its colours leaves: without bce only the default colours erase.
+bool Renderer::Erasable(Cell cell) const {
+  if (cell.ch != ' ') return false;
+  const Style style = StyleOf(cell.attr);
+  if (style.bold || style.underline || style.reverse || style.blink) return false;
+  return style == Style{} || capabilities_.backColorErase;
 }
 
 Renderer::Style Renderer::StyleOf(std::uint8_t attr) const {
@@ -166,7 +231,12 @@ Renderer::Style Renderer::StyleOf(std::uint8_t attr) const {
 }
 
 void Renderer::SetStyle(const Style& style, std::string& out) {
-  if (pen_ && *pen_ == style) return;
+  out += StyleSequence(style);
+  pen_ = style;
+}
+
+std::string Renderer::StyleSequence(const Style& style) const {
+  if (pen_ && *pen_ == style) return "";
   std::string full = "\x1b[0";
   const std::string codes = StyleCodes(Style{}, style);
   if (!codes.empty()) full += ';' + codes;
@@ -175,8 +245,7 @@ void Renderer::SetStyle(const Style& style, std::string& out) {
     const std::string change = "\x1b[" + StyleCodes(*pen_, style) + 'm';
     if (change.size() < full.size()) full = change;
   }
-  out += full;
-  pen_ = style;
+  return full;
 }
 
 void Renderer::PutGlyph(std::uint8_t ch, std::string& out) {
@@ -196,40 +265,14 @@ void Renderer::MoveTo(int row, int col, std::string& out) {
 }
 
 void Renderer::Move(int row, int col, std::string& out) {
-  if (row_ && col_ && *row_ == row && *col_ == col) return;
-  std::string best = "\x1b[";
-  if (row > 0 || col > 0) best += std::to_string(row + 1);
-  if (col > 0) best += ';' + std::to_string(col + 1);
-  best += 'H';
-  if (row_) {
-    std::string vertical;
-    const int down = row - *row_;
-    if (down == 1) {
-      vertical = "\n";
-    } else if (down > 1) {
-      AppendCsi(vertical, down, 'B');
-    } else if (down < 0) {
-      AppendCsi(vertical, -down, 'A');
-    }
-    std::string horizontal = "\r";
-    if (col > 0) AppendCsi(horizontal, col, 'C');
-    if (col_) {
-      std::string relative;
-      const int right = col - *col_;
-      if (right > 0) {
-        AppendCsi(relative, right, 'C');
-      } else if (right == -1) {
-        relative = "\b";
-      } else if (right < 0) {
-        AppendCsi(relative, -right, 'D');
-      }
-      if (relative.size() < horizontal.size()) horizontal = relative;
-    }
-    if (horizontal.size() + vertical.size() < best.size()) best = horizontal + vertical;
-  }
-  out += best;
+  out += MoveSequence(row, col);
   row_ = row;
   col_ = col;
+}
+
+std::string Renderer::MoveSequence(int row, int col) const {
+  const int bottom = regionBottom_ < 0 ? termRows_ - 1 : regionBottom_;
+  return MoveBytes(row_, col_, regionTop_, bottom, row, col);
 }
 
 void Renderer::Repaint(std::string& out) {
@@ -289,7 +332,8 @@ std::optional<Renderer::Scroll> Renderer::FindScroll(std::span<const Cell> cells
           }
         }
         // Every cell saved is at least a byte.
-        const int saving = gain - static_cast<int>(ScrollCost(scroll));
+        const int saving =
+            gain - static_cast<int>(ScrollSequence(scroll, ScrolledIn(scroll, cols)).size());
         if (saving > bestSaving) {
           best = scroll;
           bestSaving = saving;
@@ -300,39 +344,163 @@ std::optional<Renderer::Scroll> Renderer::FindScroll(std::span<const Cell> cells
   return best;
 }
 
+// The blank that the rows scrolled in hold: with bce, the one they mostly need, so that those
+// cells cost nothing.
+Cell Renderer::ScrolledIn(const Scroll& scroll, int cols, std::span<const Cell> besides) const {
+  if (!capabilities_.backColorErase) return kBlankCell;
+  const int first = scroll.shift > 0 ? scroll.bottom + 1 - scroll.shift : scroll.top;
+  const int last = scroll.shift > 0 ? scroll.bottom : scroll.top - scroll.shift - 1;
+  std::array<int, 256> count{};
+  for (int row = first; row <= last; ++row) {
+    const Cell* want = RowOf(want_, row);
+    for (int col = 0; col < cols; ++col) {
+      if (Erasable(want[col])) ++count[want[col].attr];
+    }
+  }
+  for (const Cell other : besides) count[other.attr] = 0;
+  const auto most = std::max_element(count.begin(), count.end());
+  if (*most == 0) return kBlankCell;
+  return Cell{' ', static_cast<std::uint8_t>(most - count.begin())};
+}
+
 // The cells that need no sending once the rows have scrolled, less those that then do.
 int Renderer::ScrollGain(const Scroll& scroll, int cols) const {
+  std::array<Cell, kScreenCols> blankRow;
+  blankRow.fill(ScrolledIn(scroll, cols));
   int gain = 0;
   for (int row = scroll.top; row <= scroll.bottom; ++row) {
     const Cell* want = RowOf(want_, row);
     const int from = row + scroll.shift;
     const Cell* moved =
-        from >= scroll.top && from <= scroll.bottom ? RowOf(shown_, from) : kBlankRow.data();
+        from >= scroll.top && from <= scroll.bottom ? RowOf(shown_, from) : blankRow.data();
     gain += Differing(want, RowOf(shown_, row), cols) - Differing(want, moved, cols);
   }
   return gain;
 }
 
-std::size_t Renderer::ScrollCost(const Scroll& scroll) const {
-  const std::size_t reset = pen_ && *pen_ == Style{} ? 0 : std::strlen("\x1b[0m");
-  return reset + ScrollSequence(scroll.top, scroll.bottom, scroll.shift).size();
+// The pen of the blank, the region unless it is set already, the cursor to the line that
+// scrolls (index at the region's bottom line, reverse index at its top line: in every VT100,
+// where the Linux console lacks SU and SD). The cursor is left there, at the line's start.
+std::string Renderer::ScrollSequence(const Scroll& scroll, Cell blank) const {
+  std::string out = StyleSequence(StyleOf(blank.attr));
+  std::optional<int> row = row_;
+  std::optional<int> col = col_;
+  int top = regionTop_;
+  int bottom = regionBottom_ < 0 ? termRows_ - 1 : regionBottom_;
+  if (top != scroll.top || bottom != scroll.bottom) {
+    out += scroll.top == 0 && scroll.bottom == termRows_ - 1
+               ? std::string("\x1b[r")
+               : RegionSequence(scroll.top, scroll.bottom);
+    top = scroll.top;
+    bottom = scroll.bottom;
+    row = 0;
+    col = 0;
+  }
+  out += MoveBytes(row, col, top, bottom, scroll.shift > 0 ? scroll.bottom : scroll.top, 0);
+  for (int i = 0; i < std::abs(scroll.shift); ++i) out += scroll.shift > 0 ? "\033D" : "\033M";
+  return out;
 }
 
-void Renderer::SendScroll(const Scroll& scroll, std::string& out) {
-  // The lines scrolled in are blanked in the current background.
-  SetStyle(Style{}, out);
-  out += ScrollSequence(scroll.top, scroll.bottom, scroll.shift);
-  // Resetting the region homes the cursor; the next move is absolute all the same.
-  row_.reset();
-  col_.reset();
+// The blank to scroll in: of those the rows scrolled in need most, the one after which the whole
+// screen costs the fewest bytes.
+Cell Renderer::BestBlank(const Scroll& scroll, std::span<const Cell> cells, int rows,
+                         int cols) const {
+  std::vector<Cell> candidates = {kBlankCell};
+  if (capabilities_.backColorErase) {
+    for (int tries = 0; tries < kBlankCandidates; ++tries) {
+      const Cell most = ScrolledIn(scroll, cols, candidates);
+      if (std::any_of(candidates.begin(), candidates.end(),
+                      [most](Cell c) { return SameCell(c, most); })) {
+        break;
+      }
+      candidates.push_back(most);
+    }
+  }
+  Cell best = kBlankCell;
+  std::size_t fewest = SIZE_MAX;
+  for (const Cell blank : candidates) {
+    Renderer trial(*this);
+    std::string out;
+    trial.SendScroll(scroll, blank, out);
+    for (int row = 0; row < rows; ++row) trial.SendRow(cells, row, cols, out);
+    if (out.size() < fewest) {
+      fewest = out.size();
+      best = blank;
+    }
+  }
+  return best;
+}
+
+void Renderer::SendScroll(const Scroll& scroll, Cell blank, std::string& out) {
+  out += ScrollSequence(scroll, blank);
+  pen_ = StyleOf(blank.attr);
+  regionTop_ = scroll.top;
+  regionBottom_ = scroll.top == 0 && scroll.bottom == termRows_ - 1 ? -1 : scroll.bottom;
+  row_ = scroll.shift > 0 ? scroll.bottom : scroll.top;
+  col_ = 0;
   auto rowAt = [this](int row) { return shown_.begin() + row * kScreenCols; };
   if (scroll.shift > 0) {
     std::copy(rowAt(scroll.top + scroll.shift), rowAt(scroll.bottom + 1), rowAt(scroll.top));
-    std::fill(rowAt(scroll.bottom + 1 - scroll.shift), rowAt(scroll.bottom + 1), kBlankCell);
+    std::fill(rowAt(scroll.bottom + 1 - scroll.shift), rowAt(scroll.bottom + 1), blank);
   } else {
     std::copy_backward(rowAt(scroll.top), rowAt(scroll.bottom + 1 + scroll.shift),
                        rowAt(scroll.bottom + 1));
-    std::fill(rowAt(scroll.top), rowAt(scroll.top - scroll.shift), kBlankCell);
+    std::fill(rowAt(scroll.top), rowAt(scroll.top - scroll.shift), blank);
+  }
+}
+
+void Renderer::SendRow(std::span<const Cell> cells, int row, int cols, std::string& out) {
+  const std::size_t base = static_cast<std::size_t>(row) * kScreenCols;
+  for (int col = 0; col < cols; ++col) {
+    const Cell want = Shown(cells[base + col]);
+    if (SameCell(want, shown_[base + col])) continue;
+    // A run of blanks in one pen: erasing them costs a few bytes whatever their number, and a
+    // move over them afterwards.
+    if (capabilities_.eraseChars && Erasable(want)) {
+      int last = col;
+      for (int end = col; end < cols && SameCell(Shown(cells[base + end]), want); ++end) {
+        if (!SameCell(want, shown_[base + end])) last = end;
+      }
+      const int count = last - col + 1;
+      if (CsiLength(count) + CsiLength(count) < static_cast<std::size_t>(count)) {
+        Move(row, col, out);
+        SetStyle(StyleOf(want.attr), out);
+        out += "\x1b[" + std::to_string(count) + 'X';
+        std::fill(shown_.begin() + base + col, shown_.begin() + base + last + 1, want);
+        col = last;
+        continue;
+      }
+    }
+    // The cells from the cursor to this one show what they should: when they are all in the pen
+    // they have, or in the one this cell needs, writing them again may cost less than moving.
+    const Style style = StyleOf(want.attr);
+    if (row_ == row && col_ && *col_ < col && col - *col_ <= kMaxRewrittenGap) {
+      std::string again;
+      bool inPen = pen_.has_value();
+      bool inStyle = true;
+      for (int kept = *col_; kept < col && (inPen || inStyle); ++kept) {
+        const Cell cell = shown_[base + kept];
+        inPen = inPen && StyleOf(cell.attr) == *pen_;
+        inStyle = inStyle && StyleOf(cell.attr) == style;
+        PutGlyph(cell.ch, again);
+      }
+      // The colour this cell needs is sent either way.
+      if ((inPen || inStyle) && again.size() < MoveSequence(row, col).size()) {
+        SetStyle(inPen ? *pen_ : style, out);
+        out += again;
+        col_ = col;
+      }
+    }
+    Move(row, col, out);
+    SetStyle(style, out);
+    PutGlyph(want.ch, out);
+    shown_[base + col] = want;
+    // At the last column the cursor stays or waits to wrap, depending on the terminal.
+    if (col + 1 < termCols_) {
+      col_ = col + 1;
+    } else {
+      col_.reset();
+    }
   }
 }
 
@@ -351,29 +519,20 @@ void Renderer::Render(std::span<const Cell> cells, const CursorState& cursor,
   if (unknownSince_ && *unknownSince_ != wholeScreenWrites) repaint_ = true;
   const int drawRows = std::min(rows, termRows_);
   const int drawCols = std::min(kScreenCols, termCols_);
+  if (regionInDoubt_) {
+    Release(out);
+    // Where the terminal put the cursor on the resize is not known either.
+    row_.reset();
+    col_.reset();
+  }
   if (repaint_) {
     Repaint(out);
-  } else if (known_) {
-    if (const auto scroll = FindScroll(cells, drawRows, drawCols)) SendScroll(*scroll, out);
-  }
-
-  for (int row = 0; row < drawRows; ++row) {
-    for (int col = 0; col < drawCols; ++col) {
-      const std::size_t index = static_cast<std::size_t>(row) * kScreenCols + col;
-      const Cell want = Shown(cells[index]);
-      if (SameCell(want, shown_[index])) continue;
-      Move(row, col, out);
-      SetStyle(StyleOf(want.attr), out);
-      PutGlyph(want.ch, out);
-      shown_[index] = want;
-      // At the last column the cursor stays or waits to wrap, depending on the terminal.
-      if (col + 1 < termCols_) {
-        col_ = col + 1;
-      } else {
-        col_.reset();
-      }
+  } else if (known_ && capabilities_.scrollRegion) {
+    if (const auto scroll = FindScroll(cells, drawRows, drawCols)) {
+      SendScroll(*scroll, BestBlank(*scroll, cells, drawRows, drawCols), out);
     }
   }
+  for (int row = 0; row < drawRows; ++row) SendRow(cells, row, drawCols, out);
 
   const int cursorRow = cursor.row - 1;
   const int cursorCol = cursor.col - 1;

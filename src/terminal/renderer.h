@@ -8,14 +8,23 @@
 
 #include "terminal/cells.h"
 
+// What the terminal can do beyond cursor addressing and colours, as its terminfo entry says.
+// The defaults are those of a terminal without an entry.
+struct TerminalCapabilities {
+  bool backColorErase = false;  // erasing and scrolling fill with the current background
+  bool scrollRegion = true;
+  bool eraseChars = false;  // ECH
+};
+
 // Turns video memory into the bytes that bring a terminal from what it shows to those cells:
 // changed cells only, the shortest cursor moves, colour changes only where the attribute changes.
 // It never writes: the caller sends the bytes. It expects auto-wrap off and no output processing
 // (a line feed only moves down). Rows that moved up or down by a few rows are scrolled with a
-// scroll region when that is cheaper than sending their cells.
+// scroll region when that is cheaper than sending their cells; the region is left set for the
+// next scroll.
 class Renderer {
  public:
-  Renderer(bool utf8, bool monochrome);
+  Renderer(bool utf8, bool monochrome, TerminalCapabilities capabilities = {});
 
   // The terminal's size; cells beyond it are never addressed.
   void SetTerminalSize(int rows, int cols);
@@ -31,6 +40,11 @@ class Renderer {
   void CursorReset(const CursorState& cursor);
   // Text went to the terminal behind the renderer's back: its cursor position is unknown.
   void CursorLost();
+  // Appends what puts back the modes only the renderer sets (the scroll region), before someone
+  // else writes to the terminal.
+  void Release(std::string& out);
+  // A scroll region is set that Release would reset.
+  bool ScrollRegionSet() const { return regionInDoubt_ || regionTop_ != 0 || regionBottom_ != -1; }
 
   // Appends to out what brings the terminal to these cells (rows x 80) and this cursor.
   void Render(std::span<const Cell> cells, const CursorState& cursor,
@@ -51,9 +65,13 @@ class Renderer {
 
  private:
   Cell Shown(Cell cell) const;
+  bool Erasable(Cell cell) const;
   void Move(int row, int col, std::string& out);
+  std::string MoveSequence(int row, int col) const;
   Style StyleOf(std::uint8_t attr) const;
+  std::string StyleSequence(const Style& style) const;
   void SetStyle(const Style& style, std::string& out);
+  void SendRow(std::span<const Cell> cells, int row, int cols, std::string& out);
   void PutGlyph(std::uint8_t ch, std::string& out);
   void Repaint(std::string& out);
 
@@ -64,12 +82,15 @@ class Renderer {
     int shift;
   };
   std::optional<Scroll> FindScroll(std::span<const Cell> cells, int rows, int cols);
+  Cell ScrolledIn(const Scroll& scroll, int cols, std::span<const Cell> besides = {}) const;
+  Cell BestBlank(const Scroll& scroll, std::span<const Cell> cells, int rows, int cols) const;
   int ScrollGain(const Scroll& scroll, int cols) const;
-  std::size_t ScrollCost(const Scroll& scroll) const;
-  void SendScroll(const Scroll& scroll, std::string& out);
+  std::string ScrollSequence(const Scroll& scroll, Cell blank) const;
+  void SendScroll(const Scroll& scroll, Cell blank, std::string& out);
 
   bool utf8_;
   bool mono_;
+  TerminalCapabilities capabilities_;
   int termRows_ = 25;
   int termCols_ = 80;
   bool repaint_ = false;
@@ -83,6 +104,11 @@ class Renderer {
   std::optional<Style> pen_;
   std::optional<bool> cursorVisible_;
   std::optional<int> cursorShape_;  // DECSCUSR parameter
+  // The scroll region set on the terminal, rows counted from 0; -1 the terminal's last row.
+  int regionTop_ = 0;
+  int regionBottom_ = -1;
+  // A resize left the terminal's region in doubt: the next Render resets it.
+  bool regionInDoubt_ = false;
   // What the last Render was given: the same again needs no work.
   std::vector<Cell> lastCells_;
   CursorState lastCursor_{};

@@ -12,7 +12,10 @@ namespace {
 constexpr int kLegacyMagic = 0432;
 constexpr int kWideMagic = 01036;  // numbers of 32 bits
 constexpr int kMaxColorsIndex = 13;
+constexpr int kBackColorEraseIndex = 28;  // in the booleans
 // Indexes in the string section.
+constexpr int kChangeScrollRegionIndex = 3;
+constexpr int kEraseCharsIndex = 37;
 constexpr int kExitAltCharsetIndex = 38;
 constexpr int kExitAttributesIndex = 39;
 constexpr int kExitInsertIndex = 42;
@@ -78,7 +81,9 @@ namespace {
 // legacy magic 0432, 44 bytes of names, 38 booleans, 7 numbers. The numbers start after the names
 // and booleans, on an even offset; the string offsets follow them, then the string table.
 struct EntryLayout {
-  std::size_t numbers = 0;  // where they start
+  std::size_t booleans = 0;  // where they start
+  int booleanCount = 0;
+  std::size_t numbers = 0;
   int numberCount = 0;
   std::size_t numberSize = 2;
   std::size_t offsets = 0;
@@ -98,6 +103,8 @@ std::optional<EntryLayout> LayoutOf(std::string_view entry) {
   const int tableSize = ReadShort(entry, 10);
   if (nameBytes < 0 || booleans < 0 || numbers < 0) return std::nullopt;
   EntryLayout layout;
+  layout.booleans = 12 + static_cast<std::size_t>(nameBytes);
+  layout.booleanCount = booleans;
   layout.numberSize = magic == kWideMagic ? 4 : 2;
   layout.numbers = 12 + static_cast<std::size_t>(nameBytes) + booleans;
   if (layout.numbers % 2 != 0) ++layout.numbers;
@@ -110,14 +117,20 @@ std::optional<EntryLayout> LayoutOf(std::string_view entry) {
   return layout;
 }
 
+// A string as the table holds it; nothing when absent or out of the table.
+std::optional<std::string_view> RawStringAt(std::string_view entry, const EntryLayout& layout,
+                                            int index) {
+  if (index >= layout.stringCount) return std::nullopt;
+  const int offset = ReadShort(entry, layout.offsets + 2 * static_cast<std::size_t>(index));
+  if (offset < 0 || static_cast<std::size_t>(offset) >= layout.tableSize) return std::nullopt;
+  const std::string_view table = entry.substr(layout.table, layout.tableSize);
+  const std::string_view text = table.substr(static_cast<std::size_t>(offset));
+  return text.substr(0, text.find('\0'));
+}
+
 // A string without parameters, its padding dropped; empty when absent or out of the table.
 std::string StringAt(std::string_view entry, const EntryLayout& layout, int index) {
-  if (index >= layout.stringCount) return {};
-  const int offset = ReadShort(entry, layout.offsets + 2 * static_cast<std::size_t>(index));
-  if (offset < 0 || static_cast<std::size_t>(offset) >= layout.tableSize) return {};
-  const std::string_view table = entry.substr(layout.table, layout.tableSize);
-  std::string_view text = table.substr(static_cast<std::size_t>(offset));
-  text = text.substr(0, text.find('\0'));
+  std::string_view text = RawStringAt(entry, layout, index).value_or("");
   if (text.find('%') != std::string_view::npos) return {};
   std::string out;
   while (!text.empty()) {
@@ -190,4 +203,24 @@ std::optional<TerminfoResets> TerminfoResetsOf(std::string_view term,
   });
   if (!data) return std::nullopt;
   return ParseTerminfoResets(*data);
+}
+
+std::optional<TerminfoCapabilities> ParseTerminfoCapabilities(std::string_view entry) {
+  const auto layout = LayoutOf(entry);
+  if (!layout || entry.size() < layout->table + layout->tableSize) return std::nullopt;
+  TerminfoCapabilities capabilities;
+  capabilities.backColorErase = layout->booleanCount > kBackColorEraseIndex &&
+                                entry[layout->booleans + kBackColorEraseIndex] == 1;
+  capabilities.scrollRegion = RawStringAt(entry, *layout, kChangeScrollRegionIndex).has_value();
+  capabilities.eraseChars = RawStringAt(entry, *layout, kEraseCharsIndex) == "\x1b[%p1%dX";
+  return capabilities;
+}
+
+std::optional<TerminfoCapabilities> TerminfoCapabilitiesOf(
+    std::string_view term, const std::vector<std::string>& directories) {
+  const auto data = ReadEntry(term, directories, [](std::string_view entry) {
+    return ParseTerminfoCapabilities(entry).has_value();
+  });
+  if (!data) return std::nullopt;
+  return ParseTerminfoCapabilities(*data);
 }

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-// Reads the few capabilities the platform needs, max_colors and the strings that reset modes,
-// from compiled terminfo entries without a terminal library.
+// Reads the few capabilities the platform needs, max_colors, what the renderer may use and the
+// strings that reset modes, from compiled terminfo entries without a terminal library.
 
 // The directories searched, in order: $TERMINFO, ~/.terminfo, $TERMINFO_DIRS, then the system's.
 // Null arguments are unset variables.
@@ -36,3 +36,16 @@ std::optional<TerminfoResets> ParseTerminfoResets(std::string_view entry);
 // Of a terminal's entry, the first readable one in the directories; nothing when none is found.
 std::optional<TerminfoResets> TerminfoResetsOf(std::string_view term,
                                                const std::vector<std::string>& directories);
+
+// What the renderer may use beyond cursor addressing and colours. A control sequence counts only
+// in the form the renderer sends.
+struct TerminfoCapabilities {
+  bool backColorErase = false;  // bce: erasing fills with the current background colour
+  bool scrollRegion = false;    // csr
+  bool eraseChars = false;      // ech as CSI n X
+};
+// Nothing when the data is not a well-formed entry.
+std::optional<TerminfoCapabilities> ParseTerminfoCapabilities(std::string_view entry);
+// Of a terminal's entry, the first readable one in the directories; nothing when none is found.
+std::optional<TerminfoCapabilities> TerminfoCapabilitiesOf(
+    std::string_view term, const std::vector<std::string>& directories);

@@ -96,9 +96,14 @@ std::size_t CsiAt(std::string_view raw, std::size_t at) {
 }
 
 // The length of one of the few other sequences the program sends itself when it puts modes back
-// (keypad numeric, G0 as ASCII and shifted in, cursor saved and restored), or 0.
+// (keypad numeric, G0 as ASCII and shifted in, cursor saved and restored) or scrolls (index and
+// reverse index), or 0.
 std::size_t ModeResetAt(std::string_view raw, std::size_t at) {
   for (std::string_view reset : {"\x1b>", "\x1b(B",
+                                 "\x1b"
+                                 "D",
+                                 "\x1b"
+                                 "M",
                                  "\x1b"
                                  "7",
                                  "\x1b"

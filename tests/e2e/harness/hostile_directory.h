@@ -62,7 +62,8 @@ class RecordingViewer {
 
 // Every byte of `raw` that is neither text (valid UTF-8 without C1 controls) nor CR, LF, BS, BEL
 // nor part of a CSI sequence or of the few others the program sends when it puts modes back
-// (ESC >, ESC ( B, SI, ESC 7, ESC 8), which is all the program itself sends; each with its offset.
+// (ESC >, ESC ( B, SI, ESC 7, ESC 8) or scrolls (ESC D, ESC M), which is all the program itself
+// sends; each with its offset.
 std::vector<std::string> StrayTerminalBytes(std::string_view raw);
 
 // The names in the slots of the shell's short view (five of 14 columns from column 6, rows 8 to

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <regex>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -111,6 +112,12 @@ class TerminalModel {
         i += 2;
       } else if (byte == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == 'M') {
         ReverseIndex();
+        i += 2;
+      } else if (byte == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == '7') {
+        saved_ = {row_, col_, pen_};
+        i += 2;
+      } else if (byte == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == '8') {
+        std::tie(row_, col_, pen_) = saved_;
         i += 2;
       } else if (byte == '\r') {
         col_ = 0;
@@ -263,6 +270,7 @@ class TerminalModel {
   int top_ = 0, bottom_;
   int row_ = 0, col_ = 0;
   Pen pen_;
+  std::tuple<int, int, Pen> saved_;
   std::vector<ModelCell> screen_;
 };
 
@@ -338,22 +346,32 @@ TEST_F(ScrollingRendererTest, AScrolledPageIsAScrollAndTheRowsScrolledIn) {
     int first, bar, nextFirst, nextBar;
     const char* scroll;
   } cases[] = {
-      {"Down below the last row", true, 100, 172, 105, 177, "\x1b[8;22r\x1b[22H\033D\x1b[r"},
-      {"Up above the first row", true, 105, 107, 100, 102, "\x1b[8;22r\x1b[8H\033M\x1b[r"},
-      {"two rows up", true, 100, -1, 110, -1, "\x1b[8;22r\x1b[22H\033D\033D\x1b[r"},
-      {"three rows down", true, 115, -1, 100, -1, "\x1b[8;22r\x1b[8H\033M\033M\033M\x1b[r"},
+      {"Down below the last row", true, 100, 172, 105, 177, "\x1b[8;22r\x1b[22H\033D"},
+      {"Up above the first row", true, 105, 107, 100, 102, "\x1b[8;22r\x1b[8H\033M"},
+      {"two rows up", true, 100, -1, 110, -1, "\x1b[8;22r\x1b[22H\033D\033D"},
+      {"three rows down", true, 115, -1, 100, -1, "\x1b[8;22r\x1b[8H\033M\033M\033M"},
       // The blanks of the line scrolled in are not sent: they must be in the default colours.
-      {"text on blanks", false, 200, 272, 205, 277, "\x1b[8;22r\x1b[22H\033D\x1b[r"},
+      {"text on blanks", false, 200, 272, 205, 277, "\x1b[8;22r\x1b[22H\033D"},
+  };
+  const auto release = [this] {
+    std::string bytes;
+    renderer.Release(bytes);
+    terminal.Feed(bytes);
+    return bytes;
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     DrawPage(c.first, c.bar, c.framed);
     Feed();
+    release();
     DrawPage(c.nextFirst, c.nextBar, c.framed);
     const std::string out = Feed();
     EXPECT_EQ(out.find(std::string("\x1b[0m") + c.scroll), 0u) << out;
-    EXPECT_EQ(Regions(out).size(), 2u) << out;
+    EXPECT_EQ(Regions(out).size(), 1u) << out;
     EXPECT_EQ(terminal.Difference(Painted(cells, kRows, kScreenCols)), "");
+    // The region stays set for the next scroll, until the terminal is released.
+    EXPECT_TRUE(renderer.ScrollRegionSet());
+    EXPECT_EQ(release(), "\0337\x1b[r\0338");
     // A row that moved with the page is not sent again.
     const int kept = std::max(c.first, c.nextFirst) + 5 * 7 + 1;
     EXPECT_EQ(out.find(Name(kept)), std::string::npos) << out;
@@ -408,7 +426,7 @@ TEST_F(ScrollingRendererTest, AShrunkTerminalScrollsOnlyItsOwnRows) {
   DrawPage(105, 177);
   const std::string out = Flush();
   shortTerminal.Feed(out);
-  EXPECT_NE(out.find("\x1b[8;18r\x1b[18H\033D\x1b[r"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[8;18r\x1b[18H\033D"), std::string::npos) << out;
   EXPECT_EQ(shortTerminal.Difference(Painted(cells, kShortRows, kScreenCols)), "");
 }
 

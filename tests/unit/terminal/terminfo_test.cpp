@@ -160,6 +160,54 @@ TEST(Terminfo, ResetStringsOfTheSystemsXtermEntry) {
   EXPECT_EQ(xterm->exitAttributes, "\x1b(B\x1b[m");
 }
 
+TEST(Terminfo, CapabilitiesOfTheRenderer) {
+  const std::map<int, std::string> xtermStrings = {{3, "\x1b[%i%p1%d;%p2%dr"}, {37, "\x1b[%p1%dX"}};
+  const std::string xterm =
+      WithStrings(Entry(true, "xterm", 29, NumbersWithColours(8)), xtermStrings);
+  const struct {
+    const char* why;
+    std::string entry;
+    bool bce, csr, ech;
+  } cases[] = {
+      {"bce, csr and ech", xterm, true, true, true},
+      // Entry sets every boolean it has; bce is the 29th.
+      {"no bce, another erase",
+       WithStrings(Entry(false, "odd", 28, {80, 8, 24}),
+                   {{3, "\x1b[%i%p1%d;%p2%dr"}, {37, "\x1b[%p1%dP"}}),
+       false, true, false},
+      {"no strings", Entry(false, "old", 30, NumbersWithColours(8)), true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto parsed = ParseTerminfoCapabilities(c.entry);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->backColorErase, c.bce);
+    EXPECT_EQ(parsed->scrollRegion, c.csr);
+    EXPECT_EQ(parsed->eraseChars, c.ech);
+  }
+  EXPECT_FALSE(ParseTerminfoCapabilities(xterm.substr(0, xterm.size() - 3))) << "table cut short";
+}
+
+TEST(Terminfo, CapabilitiesOfTheSystemsEntries) {
+  const struct {
+    const char* term;
+    bool bce, csr, ech;
+  } cases[] = {
+      {"xterm-256color", true, true, true},
+      {"vt100", false, true, false},
+      {"linux", true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    const auto found =
+        TerminfoCapabilitiesOf(c.term, TerminfoDirectories(nullptr, nullptr, nullptr));
+    if (!found) continue;  // not installed here
+    EXPECT_EQ(found->backColorErase, c.bce);
+    EXPECT_EQ(found->scrollRegion, c.csr);
+    EXPECT_EQ(found->eraseChars, c.ech);
+  }
+}
+
 TEST(Terminfo, SearchOrder) {
   EXPECT_EQ(TerminfoDirectories("/ti", "/home/u", "/a::/b"),
             (std::vector<std::string>{"/ti", "/home/u/.terminfo", "/a", "/b", "/etc/terminfo",

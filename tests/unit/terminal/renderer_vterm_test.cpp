@@ -1,0 +1,266 @@
+// The renderer's bytes fed into libvterm: what they leave on a terminal emulator must be the new
+// screen exactly, cell by cell and colour by colour, whatever the terminal's capabilities.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "terminal/renderer.h"
+
+namespace {
+
+constexpr int kRows = 25;
+constexpr CursorState kHidden{1, 1, 0x26, 0x07};
+
+class Emulator {
+ public:
+  Emulator() : vterm_(vterm_new(kRows, kScreenCols), vterm_free) {
+    vterm_set_utf8(vterm_.get(), 1);
+    screen_ = vterm_obtain_screen(vterm_.get());
+    vterm_screen_reset(screen_, 1);
+    // The renderer expects auto-wrap off.
+    Feed("\x1b[?7l");
+  }
+
+  void Feed(const std::string& bytes) {
+    vterm_input_write(vterm_.get(), bytes.data(), bytes.size());
+    vterm_screen_flush_damage(screen_);
+  }
+
+  // Feeds the bytes and fails the test where one erases or scrolls in a background that is not
+  // the default: what a terminal without bce shows differently.
+  void FeedWithoutBce(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      std::size_t next = i + 1;
+      bool erases = false;
+      if (bytes[i] == '\x1b' && i + 1 < bytes.size()) {
+        if (bytes[i + 1] == 'D' || bytes[i + 1] == 'M') {
+          erases = true;
+          next = i + 2;
+        } else if (bytes[i + 1] == '[') {
+          next = bytes.find_first_not_of("0123456789;? ", i + 2) + 1;
+          erases = std::string("JKXSTLM@").find(bytes[next - 1]) != std::string::npos;
+        }
+      }
+      if (erases) {
+        VTermValue background;
+        vterm_state_get_penattr(vterm_obtain_state(vterm_.get()), VTERM_ATTR_BACKGROUND,
+                                &background);
+        EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&background.color))
+            << "erases in a colour: " << bytes.substr(i, next - i) << " at " << i;
+      }
+      Feed(bytes.substr(i, next - i));
+      i = next;
+    }
+  }
+
+  // Where the screen differs from another one, or nothing.
+  std::string Difference(const Emulator& other) const {
+    for (int row = 0; row < kRows; ++row) {
+      for (int col = 0; col < kScreenCols; ++col) {
+        const std::string mine = Describe(row, col);
+        const std::string theirs = other.Describe(row, col);
+        if (mine != theirs) {
+          return "row " + std::to_string(row + 1) + " column " + std::to_string(col + 1) + ": " +
+                 mine + " instead of " + theirs;
+        }
+      }
+    }
+    return "";
+  }
+
+  std::string RowText(int row) const {
+    std::string text;
+    for (int col = 0; col < kScreenCols; ++col) text += Describe(row, col).substr(0, 1);
+    return text;
+  }
+
+ private:
+  static std::string Colour(const VTermColor& colour, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+      return "default";
+    }
+    if (VTERM_COLOR_IS_INDEXED(&colour)) return std::to_string(colour.indexed.idx);
+    return "rgb";
+  }
+
+  // The character (a blank for an empty cell), then the colours and attributes.
+  std::string Describe(int row, int col) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+    std::string text =
+        cell.chars[0] == 0
+            ? " "
+            : std::string(1, cell.chars[0] < 0x80 ? static_cast<char>(cell.chars[0]) : '?');
+    text += " U+" + std::to_string(cell.chars[0] == 0 ? 0x20 : cell.chars[0]);
+    text += " fg " + Colour(cell.fg, true) + " bg " + Colour(cell.bg, false);
+    if (cell.attrs.bold) text += " bold";
+    if (cell.attrs.underline) text += " underline";
+    if (cell.attrs.blink) text += " blink";
+    if (cell.attrs.reverse) text += " reverse";
+    return text;
+  }
+
+  std::unique_ptr<VTerm, void (*)(VTerm*)> vterm_;
+  VTermScreen* screen_;
+};
+
+// The picker's page as the program draws it: a pattern of dots, the window's frame, five columns
+// of 15 entries in rows 8 to 22 of a list of `entries` (the last row partly empty), the bar.
+std::vector<Cell> Page(int first, int bar, int entries) {
+  std::vector<Cell> cells(kRows * kScreenCols, Cell{' ', 0x07});
+  auto put = [&cells](int col, int row, std::uint8_t ch, std::uint8_t attr) {
+    cells[(row - 1) * kScreenCols + (col - 1)] = {ch, attr};
+  };
+  auto text = [&put](int col, int row, const std::string& s, std::uint8_t attr) {
+    for (char c : s) put(col++, row, static_cast<std::uint8_t>(c), attr);
+  };
+  text(1, 1, std::string(80, ' '), 0x70);
+  for (int row = 2; row <= 24; ++row) text(1, row, std::string(80, '\xFA'), 0x08);
+  for (int row = 6; row <= 23; ++row) {
+    const char edge = row == 6 || row == 23 ? '\xCD' : ' ';
+    text(4, row, std::string(74, edge), 0x1F);
+    put(3, row, row == 6 ? 0xC9 : row == 23 ? 0xC8 : 0xBA, 0x1F);
+    put(78, row, row == 6 ? 0xBB : row == 23 ? 0xBC : 0xBA, 0x1F);
+  }
+  for (int line = 0; line < 15; ++line) {
+    for (int column = 0; column < 5; ++column) {
+      const int entry = first + line * 5 + column;
+      if (entry >= entries) continue;
+      const std::string name = " FL" + std::to_string(10000 + entry) + ".TXT ";
+      text(5 + column * 14, 8 + line, name, entry == bar ? 0x30 : 0x1E);
+    }
+  }
+  text(1, 25, " F1 Help", 0x30);
+  return cells;
+}
+
+// Rows 3 to 12 of text, or of blanks, in one colour.
+std::vector<Cell> Block(std::uint8_t ch, std::uint8_t attr) {
+  std::vector<Cell> cells(kRows * kScreenCols, Cell{' ', 0x07});
+  for (int row = 2; row < 12; ++row) {
+    for (int col = 10; col < 70; ++col) cells[row * kScreenCols + col] = {ch, attr};
+  }
+  return cells;
+}
+
+// What a fresh renderer's full repaint of the cells leaves on a fresh emulator.
+std::unique_ptr<Emulator> Painted(const std::vector<Cell>& cells) {
+  Renderer fresh(true, false);
+  fresh.SetTerminalSize(kRows, kScreenCols);
+  fresh.Invalidate();
+  std::string out;
+  fresh.Render(cells, kHidden, 0, out);
+  auto emulator = std::make_unique<Emulator>();
+  emulator->Feed(out);
+  return emulator;
+}
+
+constexpr TerminalCapabilities kXterm{
+    .backColorErase = true, .scrollRegion = true, .eraseChars = true};
+constexpr TerminalCapabilities kNoBce{
+    .backColorErase = false, .scrollRegion = true, .eraseChars = true};
+constexpr TerminalCapabilities kNoScroll{
+    .backColorErase = true, .scrollRegion = false, .eraseChars = false};
+constexpr TerminalCapabilities kBare{
+    .backColorErase = false, .scrollRegion = false, .eraseChars = false};
+
+TEST(RendererOnEmulator, BytesTurnTheOldScreenIntoTheNewOne) {
+  // A list of 1,000 entries shows entries 0 to 74 in its first page; the bar in the last row.
+  const struct {
+    const char* what;
+    TerminalCapabilities capabilities;
+    std::vector<std::vector<Cell>> screens;  // the first is drawn, then each in turn
+    std::optional<bool> scrolls;             // nothing: either way
+    const char* sent = "";                   // what the last screen's bytes must hold
+  } cases[] = {
+      {"Down, bce", kXterm, {Page(0, 70, 1000), Page(5, 75, 1000)}, true},
+      {"Down, no bce", kNoBce, {Page(0, 70, 1000), Page(5, 75, 1000)}, true},
+      {"Up, bce", kXterm, {Page(5, 5, 1000), Page(0, 0, 1000)}, true},
+      {"Up, no bce", kNoBce, {Page(5, 5, 1000), Page(0, 0, 1000)}, true},
+      {"Down, no scroll capability", kNoScroll, {Page(0, 70, 1000), Page(5, 75, 1000)}, false},
+      {"Up, no capability at all", kBare, {Page(5, 5, 1000), Page(0, 0, 1000)}, false},
+      // Three Downs in a row with the region left set; the last brings in a row of two entries
+      // and a blank run in the window's colours.
+      {"Down to the end, bce",
+       kXterm,
+       {Page(0, 70, 77), Page(0, 70, 77), Page(5, 75, 77), Page(5, 76, 77)},
+       true},
+      {"Down to the end, no bce",
+       kNoBce,
+       {Page(0, 70, 82), Page(5, 75, 82), Page(10, 80, 82)},
+       true},
+      // Runs of blanks are erased in their colours where that is cheaper than sending them.
+      {"blanks in colour, bce", kXterm, {Block('x', 0x1E), Block(' ', 0x1F)}, {}, "\x1b[60X"},
+      {"blanks in colour, no bce", kNoBce, {Block('x', 0x1E), Block(' ', 0x1F)}, {}},
+      {"default blanks, no bce", kNoBce, {Block('x', 0x1E), Block(' ', 0x07)}, {}, "\x1b[60X"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Renderer renderer(true, false, c.capabilities);
+    renderer.SetTerminalSize(kRows, kScreenCols);
+    renderer.Cleared();
+    Emulator terminal;
+    bool scrolled = false;
+    for (const std::vector<Cell>& screen : c.screens) {
+      std::string out;
+      renderer.Render(screen, kHidden, 0, out);
+      if (c.capabilities.backColorErase) {
+        terminal.Feed(out);
+      } else {
+        terminal.FeedWithoutBce(out);
+      }
+      EXPECT_EQ(terminal.Difference(*Painted(screen)), "") << out;
+      if (&screen == &c.screens.back()) {
+        EXPECT_NE(out.find(c.sent), std::string::npos) << out;
+      }
+      scrolled = scrolled || out.find("\033D") != std::string::npos ||
+                 out.find("\033M") != std::string::npos;
+    }
+    if (c.scrolls) {
+      EXPECT_EQ(scrolled, *c.scrolls);
+    }
+  }
+}
+
+// With bce the line scrolled in arrives in the window's colours, so its blanks cost nothing.
+TEST(RendererOnEmulator, BceMakesTheScrolledInLineCheaper) {
+  std::size_t bytes[2];
+  for (const bool bce : {false, true}) {
+    Renderer renderer(true, false, bce ? kXterm : kNoBce);
+    renderer.SetTerminalSize(kRows, kScreenCols);
+    renderer.Cleared();
+    std::string out;
+    renderer.Render(Page(0, 70, 1000), kHidden, 0, out);
+    out.clear();
+    renderer.Render(Page(5, 75, 1000), kHidden, 0, out);
+    bytes[bce] = out.size();
+  }
+  EXPECT_LT(bytes[1], bytes[0]);
+}
+
+// Before anyone else writes, the region goes: a line feed on the last row scrolls the whole
+// screen again, and the cursor stays where it was.
+TEST(RendererOnEmulator, ReleaseResetsTheRegionInPlace) {
+  Renderer renderer(true, false, kXterm);
+  renderer.SetTerminalSize(kRows, kScreenCols);
+  renderer.Cleared();
+  Emulator terminal;
+  std::string out;
+  renderer.Render(Page(0, 70, 1000), kHidden, 0, out);
+  renderer.Render(Page(5, 75, 1000), kHidden, 0, out);
+  ASSERT_TRUE(renderer.ScrollRegionSet()) << out;
+  renderer.MoveTo(24, 10, out);
+  renderer.Release(out);
+  EXPECT_FALSE(renderer.ScrollRegionSet());
+  terminal.Feed(out);
+  const std::string second = terminal.RowText(1);
+  terminal.Feed("X\n");
+  EXPECT_EQ(terminal.RowText(23).substr(0, 12), " F1 Help  X ");
+  EXPECT_EQ(terminal.RowText(0), second);
+}
+
+}  // namespace
