@@ -96,6 +96,22 @@ ChangeCost CostOfChange(const Snapshot& before, const Snapshot& after, int colum
   return cost;
 }
 
+bool ScrolledUpOneRow(const Snapshot& before, const Snapshot& after, int columns) {
+  const auto cells = static_cast<int>(std::min(before.cells.size(), after.cells.size()));
+  auto text = [columns](const Snapshot& look, int row) {
+    std::u32string line;
+    for (int col = 0; col < columns; ++col) line += look.cells[row * columns + col].ch;
+    return line;
+  };
+  const std::u32string blank(static_cast<std::size_t>(columns), U' ');
+  int moved = 0;
+  for (int row = 0; row + 1 < cells / columns; ++row) {
+    const std::u32string now = text(after, row);
+    if (now != blank && now != text(before, row) && now == text(before, row + 1)) ++moved;
+  }
+  return moved >= 3;
+}
+
 PtySession::PtySession(Launch launch) : launch_(std::move(launch)) {
   vterm_ = vterm_new(launch_.rows, launch_.columns);
   vterm_set_utf8(vterm_, 1);

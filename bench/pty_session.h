@@ -61,6 +61,10 @@ struct ChangeCost {
 };
 ChangeCost CostOfChange(const Snapshot& before, const Snapshot& after, int columns);
 
+// Whether the answer scrolled the list up by one row: at least three rows that changed, and are
+// not blank, show the characters the row below them showed before.
+bool ScrolledUpOneRow(const Snapshot& before, const Snapshot& after, int columns);
+
 struct Answer {
   std::size_t bytes = 0;
   std::optional<Clock::time_point> lastByte;  // none: nothing came

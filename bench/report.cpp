@@ -58,6 +58,12 @@ const ToolResult* Find(const std::vector<ToolResult>& results, const std::string
   return nullptr;
 }
 
+std::string Ratio(std::optional<double> ours, std::optional<double> theirs) {
+  if (!ours || !theirs) return "-";
+  if (*theirs > 0) return Fixed(*ours / *theirs, 2);
+  return *ours > 0 ? "inf" : "1.00";
+}
+
 struct Row {
   std::string label;
   int decimals;
@@ -75,6 +81,14 @@ std::vector<Row> Rows() {
                       if (k == nullptr || k->samples == 0) return std::nullopt;
                       return k->meanBytes;
                     }});
+    if (name == "Down") {
+      rows.push_back(
+          {"Down scrolling bytes/key", 0, [name](const ToolResult& r) -> std::optional<double> {
+             const KeyResult* k = r.Key(name);
+             if (k == nullptr || k->scrollSamples == 0) return std::nullopt;
+             return k->meanScrollBytes;
+           }});
+    }
     rows.push_back({name + " median ms", 3, [name](const ToolResult& r) -> std::optional<double> {
                       const KeyResult* k = r.Key(name);
                       if (k == nullptr || k->samples == 0) return std::nullopt;
@@ -118,7 +132,8 @@ std::string Table(const std::vector<ToolResult>& results, const std::vector<int>
   std::ostringstream out;
   out << Pad("", kLabel, true);
   for (const std::string& tool : tools) out << Pad(tool, kColumn, false);
-  out << Pad("best peer", kColumn, false) << Pad("ours/best", kColumn, false) << '\n';
+  out << Pad("best peer", kColumn, false) << Pad("ours/best", kColumn, false)
+      << Pad("ours/nnn", kColumn, false) << '\n';
 
   for (const int entries : sizes) {
     out << entries << " entries\n";
@@ -129,6 +144,7 @@ std::string Table(const std::vector<ToolResult>& results, const std::vector<int>
     }
     for (const Row& row : Rows()) {
       std::optional<double> ours;
+      std::optional<double> nnn;
       std::optional<double> best;
       std::string bestTool;
       std::ostringstream line;
@@ -140,6 +156,7 @@ std::string Table(const std::vector<ToolResult>& results, const std::vector<int>
         line << Pad(value ? Fixed(*value, row.decimals) : "-", kColumn, false);
         if (!value) continue;
         any = true;
+        if (tool == "nnn") nnn = value;
         if (tool == tools.front()) {
           ours = value;
         } else if (!best || *value < *best) {
@@ -149,15 +166,7 @@ std::string Table(const std::vector<ToolResult>& results, const std::vector<int>
       }
       if (!any) continue;
       line << Pad(best ? bestTool : "-", kColumn, false);
-      std::string ratio = "-";
-      if (ours && best) {
-        if (*best > 0) {
-          ratio = Fixed(*ours / *best, 2);
-        } else {
-          ratio = *ours > 0 ? "inf" : "1.00";
-        }
-      }
-      line << Pad(ratio, kColumn, false);
+      line << Pad(Ratio(ours, best), kColumn, false) << Pad(Ratio(ours, nnn), kColumn, false);
       out << line.str() << '\n';
     }
   }
@@ -196,7 +205,9 @@ std::string Json(const std::vector<ToolResult>& results, const HostMachine& mach
             << ", \"mean_bytes\": " << Number(key.meanBytes)
             << ", \"max_bytes\": " << Number(key.maxBytes)
             << ", \"mean_changed_cells\": " << Number(key.meanChangedCells)
-            << ", \"mean_budget_bytes\": " << Number(key.meanBudgetBytes) << "}";
+            << ", \"mean_budget_bytes\": " << Number(key.meanBudgetBytes)
+            << ", \"scroll_samples\": " << key.scrollSamples
+            << ", \"mean_scroll_bytes\": " << Number(key.meanScrollBytes) << "}";
       }
       out << "]}";
     }

@@ -16,6 +16,8 @@ struct KeyResult {
   double maxBytes = 0;
   double meanChangedCells = 0;
   double meanBudgetBytes = 0;  // changed cells in UTF-8 plus 24 bytes per changed run
+  int scrollSamples = 0;       // answers that scrolled the list up by one row
+  double meanScrollBytes = 0;
 };
 
 struct ToolResult {
@@ -41,8 +43,8 @@ struct HostMachine {
 };
 HostMachine DescribeMachine();
 
-// One table for all sizes: a row per figure, a column per tool, then the best peer and ours
-// against it (below 1: ours is better).
+// One table for all sizes: a row per figure, a column per tool, then the best peer, ours against
+// it and ours against nnn (below 1: ours is better).
 std::string Table(const std::vector<ToolResult>& results, const std::vector<int>& sizes,
                   const std::vector<std::string>& tools);
 std::string Json(const std::vector<ToolResult>& results, const HostMachine& machine, int keys,

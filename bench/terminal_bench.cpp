@@ -214,7 +214,7 @@ class KeyRunner {
   KeyResult Measure(const std::string& name, const Strokes& strokes) {
     KeyResult result;
     result.key = name;
-    std::vector<double> latencies, bytes, cells, budgets;
+    std::vector<double> latencies, bytes, cells, budgets, scrollBytes;
     int idleStreak = 0;
     ToFirstEntry();
     for (int attempt = 0; result.samples < options_.keys && attempt < 4 * options_.keys;
@@ -237,6 +237,9 @@ class KeyRunner {
       const ChangeCost cost = CostOfChange(before, after, session_.Columns());
       cells.push_back(cost.cells);
       budgets.push_back(cost.budgetBytes);
+      if (ScrolledUpOneRow(before, after, session_.Columns())) {
+        scrollBytes.push_back(static_cast<double>(answer.bytes));
+      }
     }
     result.medianMs = Median(latencies);
     result.p95Ms = Percentile(latencies, 0.95);
@@ -244,6 +247,8 @@ class KeyRunner {
     result.maxBytes = bytes.empty() ? 0 : *std::max_element(bytes.begin(), bytes.end());
     result.meanChangedCells = Mean(cells);
     result.meanBudgetBytes = Mean(budgets);
+    result.scrollSamples = static_cast<int>(scrollBytes.size());
+    result.meanScrollBytes = Mean(scrollBytes);
     return result;
   }
 
