@@ -264,10 +264,7 @@ ProgramKind KindOfProgram(const std::string& hostPath, std::string_view dosName,
   const ssize_t length = read(fd, magic, sizeof magic);
   close(fd);
   const std::string_view head(magic, length > 0 ? static_cast<std::size_t>(length) : 0);
-  if (head.starts_with("#!") || head ==
-                                    "\x7F"
-                                    "ELF")
-    return ProgramKind::kHost;
+  if (head.starts_with("#!") || head == "\177ELF") return ProgramKind::kHost;
   if (head.starts_with("MZ") || head.starts_with("ZM")) return ProgramKind::kDos;
   const std::string name = DosUpper(dosName);
   if (name.ends_with(".BAT")) return ProgramKind::kDosBatch;
