@@ -73,8 +73,9 @@ class IgnoredInterrupts {
 
 }  // namespace
 
-std::uint16_t RunHostProgram(const std::string& hostPath,
-                             const std::vector<std::string>& arguments) {
+std::uint16_t RunHostProgram(const std::string& hostPath, const std::vector<std::string>& arguments,
+                             std::uint8_t* exitCode) {
+  if (exitCode != nullptr) *exitCode = 0;
   std::vector<std::string> words;
   words.reserve(arguments.size() + 1);
   words.push_back(hostPath);
@@ -102,10 +103,13 @@ std::uint16_t RunHostProgram(const std::string& hostPath,
   } while (got < 0 && errno == EINTR);
   close(report[0]);
 
-  // However the child ends, by its own exit or by a signal, it has simply ended.
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  return got == static_cast<ssize_t>(sizeof execError) ? DosErrorOfExec(execError)
-                                                       : std::uint16_t{kDosOk};
+  if (got == static_cast<ssize_t>(sizeof execError)) return DosErrorOfExec(execError);
+  if (exitCode != nullptr) {
+    *exitCode = static_cast<std::uint8_t>(WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                                              : WEXITSTATUS(status));
+  }
+  return kDosOk;
 }

@@ -6,5 +6,7 @@
 
 // Runs an executable host file with fork and exec (never a shell) and waits for it, ignoring
 // SIGINT and SIGQUIT meanwhile. 0, or the DOS error code of a program that could not start.
-std::uint16_t RunHostProgram(const std::string& hostPath,
-                             const std::vector<std::string>& arguments);
+// exitCode, when given, receives the child's exit code (128 and the signal that ended it), or 0
+// when it did not start.
+std::uint16_t RunHostProgram(const std::string& hostPath, const std::vector<std::string>& arguments,
+                             std::uint8_t* exitCode = nullptr);

@@ -619,6 +619,17 @@ std::optional<std::string> DosFileSystem::HostPathToCreate(std::string_view dosP
   return JoinHost(hostDirectory, std::string(name));
 }
 
+std::uint16_t DosFileSystem::Erase(std::string_view dosPath) const {
+  std::uint16_t error = kDosOk;
+  const auto hostPath = HostPath(dosPath, error);
+  if (!hostPath) return error;
+  struct stat st;
+  if (lstat(hostPath->c_str(), &st) != 0) return kDosFileNotFound;
+  if (S_ISDIR(st.st_mode)) return kDosAccessDenied;
+  if (unlink(hostPath->c_str()) != 0) return errno == ENOENT ? kDosFileNotFound : kDosAccessDenied;
+  return kDosOk;
+}
+
 DosSearch DosFileSystem::Search(std::string_view pathWithMask, std::uint8_t attr,
                                 std::uint16_t& error) const {
   const std::size_t split = LastComponentStart(pathWithMask);

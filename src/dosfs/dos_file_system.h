@@ -77,6 +77,10 @@ class DosFileSystem {
   // name in an existing directory.
   std::optional<std::string> HostPathToCreate(std::string_view dosPath, std::uint16_t& error) const;
 
+  // Deletes the file a DOS path names, a link itself and never its target: 0, or the DOS error
+  // (a directory is refused with 5).
+  std::uint16_t Erase(std::string_view dosPath) const;
+
   // One directory search: the last component of the path is the mask. Results in DOS order.
   DosSearch Search(std::string_view pathWithMask, std::uint8_t attr, std::uint16_t& error) const;
   // The program is about to wait (for a key, a delay or a child): the statuses of entries taken

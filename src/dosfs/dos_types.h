@@ -35,7 +35,8 @@ struct DosSearchResult {
   std::string name;  // DOS name, at most 12 characters
 };
 
-// What a child program run keeps of its program path (trailing blanks dropped) and of its command tail. A
-// longer one fails, unless the cut falls between words: a name cut short names another file.
+// What a child program run keeps of its program path (trailing blanks dropped) and of its command
+// tail. A longer one fails, unless the cut falls between words: a name cut short names another
+// file.
 inline constexpr std::size_t kMaxChildProgram = 79;
 inline constexpr std::size_t kMaxChildTail = 126;

@@ -52,6 +52,14 @@ Str80 CurrentDirectory(std::uint8_t drive) {
   return Str80(TheMachine().FileSystem().CurrentDirectory(drive));
 }
 
+std::uint8_t ChildExitCode() {
+  return TheMachine().ChildExitCode();
+}
+
+void EraseFile(std::string_view dosPath) {
+  DosErrorCode = TheMachine().FileSystem().Erase(dosPath);
+}
+
 // A program that cannot run says why, in one line where it would have drawn: the shell looks
 // at no result and shows its key prompt below.
 void RunChild(std::string_view program, std::string_view tail) {

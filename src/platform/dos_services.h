@@ -45,6 +45,11 @@ bool HandOverChoice(std::string_view dosPath);
 
 void SwapInterruptVectors();
 void RunChild(std::string_view program, std::string_view tail);
+// The exit code of the program RunChild ran last (128 and the signal that ended it); 0 when it
+// did not start.
+std::uint8_t ChildExitCode();
+// Deletes a file; a directory, or a path that names none, only sets DosErrorCode.
+void EraseFile(std::string_view dosPath);
 
 bool KeyWaiting();
 std::uint8_t ReadRawKey();

@@ -42,6 +42,8 @@ class Machine {
   virtual void TakeBackConsole() = 0;
   virtual std::uint16_t Execute(const std::string& hostPath,
                                 const std::vector<std::string>& arguments) = 0;
+  // The exit code of the program Execute ran last; 0 when it did not start.
+  virtual std::uint8_t ChildExitCode() const = 0;
   [[noreturn]] virtual void Exit(int code) = 0;
 
   // A pick handed to a calling script (--choose-file) instead of opened. HandOverChoice writes

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::size_t kMaxProgramPath = 79;
 constexpr std::size_t kScreenColumns = 80;
 constexpr std::size_t kMaxDosName = 12;
 // COMSPEC less the length of "COMMAND.COM" is where viewers are looked for.
@@ -71,8 +70,8 @@ std::string HostText(std::string_view host) {
 std::string WhyNotFound(const DosFileSystem& fileSystem, std::string_view program,
                         std::string_view tail, std::uint16_t error, std::string_view comspec) {
   const std::string_view path = WithoutTrailingBlanks(program);
-  if (path.size() > kMaxProgramPath) {
-    return "its path is too long to run (more than " + std::to_string(kMaxProgramPath) +
+  if (path.size() > kMaxChildProgram) {
+    return "its path is too long to run (more than " + std::to_string(kMaxChildProgram) +
            " characters)";
   }
   const char letter = path.size() >= 2 && path[1] == ':' ? DosUpper(path.substr(0, 1))[0]

@@ -255,8 +255,10 @@ class TerminalMachine : public Machine {
   std::uint16_t Execute(const std::string& hostPath,
                         const std::vector<std::string>& arguments) override {
     fileSystem_.EndSnapshot();
-    return RunHostProgram(hostPath, arguments);
+    return RunHostProgram(hostPath, arguments, &childExitCode_);
   }
+
+  std::uint8_t ChildExitCode() const override { return childExitCode_; }
 
   [[noreturn]] void Exit(int code) override {
     PutBack();
@@ -333,6 +335,7 @@ class TerminalMachine : public Machine {
   bool mouseAvailable_;
   bool utf8_;
   std::string modesAfterChild_;
+  std::uint8_t childExitCode_ = 0;
   bool mouseOn_ = false;
   bool handedOver_ = false;
   std::vector<std::string> arguments_;

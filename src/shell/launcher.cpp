@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "platform/dos_services.h"
+#include "platform/screen_kit.h"
+#include "shell/key_prompt.h"
 #include "shell/shell_state.h"
 #include "strings/string_helpers.h"
 
@@ -83,6 +85,30 @@ Str255 BaseNameOf(Str255 name) {
   return UpperText(std::string_view(name).substr(0, name.size() - extension.size() - 1));
 }
 
+// The first echo creates FDATA.BAT anew, the second appends to it. The file is whole or absent:
+// the second line follows only a first that was written, and a file left with one line, or one
+// the interpreter could not replace, is deleted. True when both lines were written.
+namespace {
+
+bool WriteFdataFile() {
+  Str255 nameLine = "/C echo SET NAME=";
+  nameLine += ShellState.BaseName;
+  nameLine += " > FDATA.BAT";
+  RunChild(ShellState.Comspec, nameLine);
+  bool written = DosErrorCode == kDosOk && ChildExitCode() == 0;
+  if (written) {
+    Str255 fullNameLine = "/C echo SET FULLNAME=";
+    fullNameLine += ShellState.FileName;
+    fullNameLine += " >>FDATA.BAT";
+    RunChild(ShellState.Comspec, fullNameLine);
+    written = DosErrorCode == kDosOk && ChildExitCode() == 0;
+  }
+  if (!written) EraseFile("FDATA.BAT");
+  return written;
+}
+
+}  // namespace
+
 void OpenChosenFile() {
   ShellState.FileName = FileNameOf(ShellState.ChosenPath);
   ShellState.DirPrefix = std::string_view(ShellState.ChosenPath)
@@ -96,15 +122,14 @@ void OpenChosenFile() {
 
   SwapInterruptVectors();
   if (ShellState.WriteFdata) {
-    // The first echo creates FDATA.BAT anew, the second appends to it.
-    Str255 nameLine = "/C echo SET NAME=";
-    nameLine += ShellState.BaseName;
-    nameLine += " > FDATA.BAT";
-    RunChild(ShellState.Comspec, nameLine);
-    Str255 fullNameLine = "/C echo SET FULLNAME=";
-    fullNameLine += ShellState.FileName;
-    fullNameLine += " >>FDATA.BAT";
-    RunChild(ShellState.Comspec, fullNameLine);
+    ShellState.FdataFailed = !WriteFdataFile();
+    if (ShellState.FdataFailed) {
+      // The interpreter's messages stand where it wrote them until a key is pressed.
+      SwapInterruptVectors();
+      ClearRect(1, 25, 80, 25, ShellState.TitleFore, ShellState.TitleBack);
+      PromptForKey();
+      SwapInterruptVectors();
+    }
   }
   if (!ShellState.FdataOnly) {
     ClearScreen();

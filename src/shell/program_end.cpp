@@ -16,5 +16,6 @@ void Farewell() {
   ClearScreen();
   ResetTextMode();
   WriteConsoleLine("Thanks for using QUORVANTEL!");
-  EndProgram(1);
+  // A calling script tells a pick whose FDATA.BAT could not be written from Escape.
+  EndProgram(ShellState.FdataFailed ? 2 : 1);
 }

@@ -23,6 +23,7 @@ struct ShellStateRecord {
   bool NoPause = false;
   bool WriteFdata = false;
   bool FdataOnly = false;
+  bool FdataFailed = false;  // the last FDATA.BAT could not be written whole
 };
 
 extern ShellStateRecord ShellState;

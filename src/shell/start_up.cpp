@@ -44,6 +44,7 @@ void ShellMain() {
   ShellState.NoPause = false;
   ShellState.WriteFdata = false;
   ShellState.FdataOnly = false;
+  ShellState.FdataFailed = false;
   ReadOptions();
 
   ShellState.Viewer = ShellState.ParamViewer;

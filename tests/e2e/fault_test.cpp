@@ -108,7 +108,8 @@ TEST_F(FaultTest, ChildLeavingRawModeAndMouseTrackingIsUndoneAtTheEnd) {
   EXPECT_TRUE(TerminalAsFound(*session_));
 }
 
-// FDATA.BAT cannot be written: the viewer still runs and the program goes on.
+// FDATA.BAT cannot be written: the interpreter's message stays above the key prompt until a key
+// is pressed, then the viewer still runs and the program goes on; it ends with status 2.
 TEST_F(FaultTest, UnwritableFdataLeavesTheRunGoingOn) {
   SetViewer("#!/bin/sh\nprintf '%s' \"$1\" > \"$QV_MARK\"\n");
   struct Case {
@@ -136,11 +137,20 @@ TEST_F(FaultTest, UnwritableFdataLeavesTheRunGoingOn) {
     ASSERT_TRUE(session_->Start());
     ASSERT_TRUE(WaitForListing(*session_, "D:\\*.*", 2));
     ASSERT_TRUE(OpenFirstFile());
-    EXPECT_EQ(ReadFile(Mark()), directory_.Path() + "/ONE.TXT");
+    EXPECT_NE(session_->ScreenDump().find("COMMAND.COM: cannot write FDATA.BAT: "),
+              std::string::npos)
+        << session_->ScreenDump();
+    EXPECT_EQ(ReadFile(Mark()), "") << "the viewer waits for the key";
+    session_->Send("x");
+    ASSERT_TRUE(session_->WaitFor(
+        [&] {
+          return ReadFile(Mark()) == directory_.Path() + "/ONE.TXT" && KeyPromptShown(*session_);
+        },
+        "the viewer's run and the key prompt after it"));
     EXPECT_FALSE(std::filesystem::is_regular_file(directory_.Path() + "/FDATA.BAT"));
     ASSERT_TRUE(ListWorksAgain());
     ASSERT_TRUE(QuitToFarewell(*session_));
-    EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
+    EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(2));
     EXPECT_TRUE(TerminalAsFound(*session_));
     chmod(directory_.Path().c_str(), 0755);
   }

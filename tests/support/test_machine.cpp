@@ -143,7 +143,13 @@ std::uint16_t TestMachine::Execute(const std::string& hostPath,
                                    const std::vector<std::string>& arguments) {
   fs.EndSnapshot();
   runs.push_back({hostPath, arguments});
-  return executeForReal ? RunHostProgram(hostPath, arguments) : 0;
+  if (executeForReal) return RunHostProgram(hostPath, arguments, &childExitCode_);
+  childExitCode_ = 0;
+  if (!exitCodes.empty()) {
+    childExitCode_ = exitCodes.front();
+    exitCodes.pop_front();
+  }
+  return 0;
 }
 
 void TestMachine::Exit(int code) {

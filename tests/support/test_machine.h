@@ -75,6 +75,8 @@ class TestMachine : public Machine {
   bool terminalReset = false;
   // Runs children for real (no terminal to hand over) besides recording them.
   bool executeForReal = false;
+  // The exit codes of the children not run for real, in turn; 0 when none is left.
+  std::deque<std::uint8_t> exitCodes;
 
   // The screen as a test reads it.
   std::string RowText(int row) const;  // 80 characters, code page 437
@@ -105,6 +107,7 @@ class TestMachine : public Machine {
   void TakeBackConsole() override { consoleHandedOver = false; }
   std::uint16_t Execute(const std::string& hostPath,
                         const std::vector<std::string>& arguments) override;
+  std::uint8_t ChildExitCode() const override { return childExitCode_; }
   [[noreturn]] void Exit(int code) override;
   bool ChoiceRequested() const override { return options.choiceRequested; }
   bool HandOverChoice(std::string_view dosPath) override;
@@ -124,6 +127,7 @@ class TestMachine : public Machine {
   void Apply(const Step& step);
 
   std::deque<Step> script_;
+  std::uint8_t childExitCode_ = 0;
   std::uint64_t now_ = 0;
   std::uint64_t idleSince_ = 0;
   KeyDecoder decoder_;

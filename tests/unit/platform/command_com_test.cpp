@@ -21,13 +21,13 @@ class CommandComTest : public ::testing::Test {
   }
 
   ProgramResult Run(const std::string& tail, const std::string& directory,
-                    bool unprivileged = false) {
+                    bool unprivileged = false, long fileSizeLimit = -1) {
     std::uint16_t error = 0;
     const auto command = dos.PrepareChild("Z:\\COMMAND.COM", tail, error);
     EXPECT_TRUE(command) << "DOS error " << error;
     if (!command) return {};
     return RunInDirectory(directory, command->hostPath, command->arguments,
-                          {{"QUORVANTEL_DRIVES", "D:" + temp.path()}}, unprivileged);
+                          {{"QUORVANTEL_DRIVES", "D:" + temp.path()}}, unprivileged, fileSizeLimit);
   }
   ProgramResult Run(const std::string& tail) { return Run(tail, temp.path()); }
 
@@ -118,6 +118,68 @@ TEST_F(CommandComTest, AnythingElseIsAnErrorWithAMessage) {
     EXPECT_NE(result.status, 0);
     EXPECT_NE(result.output.find("COMMAND.COM: "), std::string::npos) << result.output;
     EXPECT_FALSE(HostFileExists(temp.path() + "/" + c.directory + "/FDATA.BAT"));
+  }
+}
+
+// A link planted in the file's place is refused (DOS error 5): nothing is written through it and
+// a dangling one creates no target.
+TEST_F(CommandComTest, ARedirectionNeverFollowsASymbolicLink) {
+  temp.File("OTHER/VICTIM.TXT", "precious\n");
+  struct Case {
+    std::string why;
+    std::string target;
+  };
+  const std::vector<Case> cases = {
+      {"a link to a file", temp.path() + "/OTHER/VICTIM.TXT"},
+      {"a dangling link", temp.path() + "/OTHER/CREATED.TXT"},
+  };
+  for (const Case& c : cases) {
+    for (const char* tail :
+         {"/C echo SET NAME=X > FDATA.BAT", "/C echo SET FULLNAME=X >>FDATA.BAT"}) {
+      SCOPED_TRACE(c.why + ": " + tail);
+      std::filesystem::remove(temp.path() + "/FDATA.BAT");
+      std::filesystem::create_symlink(c.target, temp.path() + "/FDATA.BAT");
+      const auto result = Run(tail);
+      EXPECT_EQ(result.status, 5);
+      EXPECT_NE(result.output.find(
+                    "COMMAND.COM: FDATA.BAT is a symbolic link: not written (DOS error 5)"),
+                std::string::npos)
+          << result.output;
+      EXPECT_EQ(ReadHostFile(temp.path() + "/OTHER/VICTIM.TXT"), "precious\n");
+      EXPECT_FALSE(HostFileExists(temp.path() + "/OTHER/CREATED.TXT"));
+    }
+  }
+}
+
+// The size limit makes the write fail as a full disk does: the file is left as it was found, or
+// is not there at all.
+TEST_F(CommandComTest, AFailedWriteTakesBackWhatItBegan) {
+  const std::string full(600, 'x');
+  struct Case {
+    std::string why;
+    std::string before;  // nothing: no file
+    std::string tail;
+    long limit;
+    bool left;  // the file is still there, as before
+  };
+  const std::vector<Case> cases = {
+      {"a new file", "", "/C echo SET NAME=X > FDATA.BAT", 0, false},
+      {"a file emptied", "SET NAME=OLD \r\n", "/C echo SET NAME=X > FDATA.BAT", 4, false},
+      {"an append", full, "/C echo SET FULLNAME=X.TXT >>FDATA.BAT", 604, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::filesystem::remove(temp.path() + "/FDATA.BAT");
+    if (!c.before.empty()) temp.File("FDATA.BAT", c.before);
+    const auto result = Run(c.tail, temp.path(), false, c.limit);
+    EXPECT_EQ(result.status, 5);
+    EXPECT_NE(result.output.find("COMMAND.COM: cannot write FDATA.BAT: File too large"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(HostFileExists(temp.path() + "/FDATA.BAT"), c.left);
+    if (c.left) {
+      EXPECT_EQ(Fdata(), c.before);
+    }
   }
 }
 

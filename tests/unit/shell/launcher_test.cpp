@@ -1,5 +1,7 @@
 #include "shell/launcher.h"
 
+#include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -292,6 +294,50 @@ TEST_F(OpenChosenFileTest, WritesFdataBeforeTheScreenIsCleared) {
   EXPECT_EQ(machine->runViews[0].row1.substr(0, 6), "MARKER");
   EXPECT_EQ(machine->runViews[1].row1.substr(0, 6), "MARKER");
   EXPECT_EQ(machine->runViews[2].row1, std::string(80, ' '));
+}
+
+// FDATA.BAT is whole or absent: a line the interpreter could not write ends the writing, the
+// file goes, and the interpreter's messages stay until a key of the keyboard is pressed.
+TEST_F(OpenChosenFileTest, FdataThatCannotBeWrittenIsDeletedAndThePickWaitsForAKey) {
+  const ExpectedRun nameLine{"Z/COMMAND.COM",
+                             {"/C", "echo", "SET", "NAME=NOTES", ">", "FDATA.BAT"}};
+  const ExpectedRun fullNameLine{"Z/COMMAND.COM", kFullNameLine};
+  const ExpectedRun viewer{"Z/LIST.COM", {"C/WORK/notes.txt"}};
+  struct Case {
+    const char* label;
+    std::deque<std::uint8_t> exitCodes;
+    bool fdataOnly;
+    std::vector<ExpectedRun> runs;
+    bool failed;
+  };
+  const std::vector<Case> cases = {
+      {"both lines written", {0, 0}, true, {nameLine, fullNameLine}, false},
+      {"the first line refused", {5}, true, {nameLine}, true},
+      {"the second line refused", {0, 39}, true, {nameLine, fullNameLine}, true},
+      {"the second line refused, then the file opened",
+       {0, 39},
+       false,
+       {nameLine, fullNameLine, viewer},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Start("");
+    drives.tmp.File("c/WORK/FDATA.BAT", "SET NAME=OLD \r\n");
+    ShellState.WriteFdata = true;
+    ShellState.FdataOnly = c.fdataOnly;
+    machine->exitCodes = c.exitCodes;
+    if (c.failed) machine->PressKey('x');
+    Open("C:\\WORK\\notes.txt");
+    ExpectRuns(c.runs);
+    EXPECT_EQ(ShellState.FdataFailed, c.failed);
+    EXPECT_EQ(std::filesystem::exists(drives.c + "/WORK/FDATA.BAT"), !c.failed);
+    EXPECT_TRUE(machine->ScriptEmpty()) << "the key prompt took its key";
+    if (c.failed && c.fdataOnly) {
+      EXPECT_EQ(machine->TextAt(1, 25, 25), " Press a key to continue ");
+      EXPECT_EQ(machine->TextAt(1, 1, 6), "MARKER") << "nothing is cleared";
+    }
+  }
 }
 
 TEST_F(OpenChosenFileTest, TheViewerOfAnEarlierPassOpensAFileWithoutClass) {
