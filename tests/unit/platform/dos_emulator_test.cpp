@@ -231,6 +231,22 @@ TEST_F(RunInEmulatorTest, TheEmulatorSeesTheDrivesAndStartsInTheProgramsDirector
   EXPECT_FALSE(HostFileExists(scratch)) << "the private directory is removed after the run";
 }
 
+// Blanks, quotes, ampersands and newlines in a drive's host directory never reach the
+// emulator's MOUNT: it mounts a link of a plain name.
+TEST_F(RunInEmulatorTest, DrivesWithHostileNamesAreMountedThroughLinks) {
+  const std::string hostile = temp.Dir("we \"ird' & \n%PATH%");
+  machine.fs.MapDrive('E', hostile);
+  temp.File("we \"ird' & \n%PATH%/A&B.COM", kComProgram);
+  RunChild("E:\\A&B.COM", "");
+  EXPECT_EQ(DosErrorCode, kDosOk);
+  ASSERT_EQ(machine.runs.size(), 1u);
+  const std::string settings = machine.runs[0].arguments.at(1);
+  const std::string scratch = settings.substr(0, settings.rfind('/'));
+  EXPECT_EQ(Ran("conf"), "[autoexec]\nmount C " + scratch + "/c\nmount D " + scratch +
+                             "/d\nmount E " + scratch + "/e\nE:\nCD \\\nE:\\A&B.COM\nexit\n");
+  EXPECT_EQ(Ran("links"), "c " + c + "\nd " + d + "\ne " + hostile + "\n");
+}
+
 TEST_F(RunInEmulatorTest, ADirectoryWithoutADosNameBecomesTheRootOfItsDrive) {
   RunChild("D:\\COMMAN~1\\KEEN1.EXE", "");
   EXPECT_EQ(DosErrorCode, kDosOk);
