@@ -96,13 +96,13 @@ std::vector<std::string_view> SplitComponents(std::string_view path) {
   return components;
 }
 
-// Where the last component starts: after the last separator, or after the drive.
-std::size_t LastComponentStart(std::string_view path) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (IsSeparator(path[i]) || (i == 1 && path[i] == ':')) start = i + 1;
-  }
-  return start;
+// A tail word written as a DOS path: on a drive (D:\DOCS, D:NOTES.TXT) or with a backslash
+// (\DOCS, DOCS\A.TXT, ..\A.TXT). A plain word is left to the child, which finds a file of that
+// name in the working directory it shares with the program, while the same word may as well be a
+// command, a switch or a name the child makes itself.
+bool IsPathWord(std::string_view word) {
+  const bool onDrive = word.size() >= 2 && word[1] == ':' && DriveIndex(word[0]);
+  return onDrive || word.find('\\') != std::string_view::npos;
 }
 
 bool IsDirectory(const std::string& hostPath) {
@@ -321,6 +321,14 @@ DosSearchResult DosSearch::operator[](std::size_t i) const {
   result.size = status.size;
   result.name = snapshot_->names->Dos(snapshot_->names->entries[index]);
   return result;
+}
+
+std::size_t DosFileSystem::LastComponentStart(std::string_view path) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (IsSeparator(path[i]) || (i == 1 && path[i] == ':')) start = i + 1;
+  }
+  return start;
 }
 
 DosFileSystem DosFileSystem::FromHost(const std::string& workingDirectory,
@@ -780,10 +788,8 @@ std::optional<DosFileSystem::ChildCommand> DosFileSystem::PrepareChild(std::stri
     if (end > start) {
       const std::string_view word = words.substr(start, end - start);
       std::uint16_t ignored = kDosOk;
-      const auto drive = word.size() >= 3 && word[1] == ':' && word[2] == '\\' ? DriveIndex(word[0])
-                                                                               : std::nullopt;
       std::optional<std::string> host;
-      if (drive && roots_[*drive]) host = HostPath(word, ignored);
+      if (IsPathWord(word)) host = HostPath(word, ignored);
       command.arguments.push_back(host ? *host : std::string(word));
     }
     start = end + 1;

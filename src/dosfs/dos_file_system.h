@@ -81,6 +81,9 @@ class DosFileSystem {
   // (a directory is refused with 5).
   std::uint16_t Erase(std::string_view dosPath) const;
 
+  // Where a path's last component starts: after its last separator, or after its drive.
+  static std::size_t LastComponentStart(std::string_view path);
+
   // One directory search: the last component of the path is the mask. Results in DOS order.
   DosSearch Search(std::string_view pathWithMask, std::uint8_t attr, std::uint16_t& error) const;
   // The program is about to wait (for a key, a delay or a child): the statuses of entries taken
@@ -90,8 +93,10 @@ class DosFileSystem {
 
   // What a DOS program run becomes on the host: the program's DOS path (first 79 characters,
   // trailing blanks dropped) as an executable host file, the command tail (first 126
-  // characters) cut at blanks, with words that are DOS paths on a known drive as host paths. A
-  // path or tail whose cut would fall inside a word fails (3 or 13): it would name another file.
+  // characters) cut at blanks. A word written as a DOS path (on a drive or with a backslash)
+  // that names an existing entry, through the drive's current directory when it is relative,
+  // is handed over as its host path; every other word as it stands. A path or tail whose cut
+  // would fall inside a word fails (3 or 13): it would name another file.
   // A DOS program or batch file (an MZ binary, or a .COM or .BAT file the host cannot run
   // itself) runs in a DOS emulator instead, with the tail as DOS gave it.
   struct DosProgram {

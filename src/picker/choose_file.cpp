@@ -22,10 +22,10 @@ std::uint8_t ColsFor(const PickerState& state) {
   return state.Detail ? 1 : PickerSettings.Columns;
 }
 
-// Lists dir in place of the current listing, or beeps and keeps the listing when its search
-// would not fit.
+// Lists dir in place of the current listing, or beeps and keeps the listing when the directory
+// is too deep for any search: its empty listing would end the run.
 void ListDirectory(PickerState& state, const Str80& dir) {
-  if (!SearchFits(dir, state.FileMask)) {
+  if (!DirectoryFitsSearch(dir)) {
     RefusalBeep();
     return;
   }

@@ -29,10 +29,6 @@ bool DirectoryPassRuns() {
   return (s.AllowDriveMask || s.ReturnDirs) && (s.AttributeMask & 0x37 & 0x10);
 }
 
-bool SearchPathFits(std::string_view dir, std::string_view mask) {
-  return dir.size() + mask.size() <= kMaxSearchPath;
-}
-
 // Sizes reach 2,147,483,647 each on the host, so the sum stops there rather than wrap negative.
 std::int32_t AddSize(std::int32_t total, std::int32_t size) {
   const std::int64_t sum = static_cast<std::int64_t>(total) + size;
@@ -53,9 +49,8 @@ EntryLink Backward(const PickerState& state, const DirEntry& e) {
 
 }  // namespace
 
-bool SearchFits(std::string_view dir, std::string_view mask) {
-  if (DirectoryPassRuns() && !SearchPathFits(dir, kAllEntries)) return false;
-  return SearchPathFits(dir, mask);
+bool DirectoryFitsSearch(std::string_view dir) {
+  return dir.size() < kMaxSearchPath;
 }
 
 void RefusalBeep() {
@@ -98,10 +93,6 @@ void ReadEntries(PickerState& state) {
   state.RememberedIndex = 0;
   state.RememberedEntry = kNoEntry;
   state.ListMark = MarkHeap();
-
-  // Commands refuse such a path beforehand; a path handed to the run lists nothing rather than
-  // a cut one.
-  if (!SearchFits(state.Dir, state.FileMask)) return;
 
   if (DirectoryPassRuns()) ReadPass(state, kAllEntries, 0x10);
   ReadPass(state, state.FileMask, FileListingAttr());

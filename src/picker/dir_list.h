@@ -22,10 +22,10 @@ Str80 DropBackslash(std::string_view s);
 Str80 ParentDir(std::string_view s);
 Str80 SubDir(const PickerState& state, std::string_view name);
 
-// The directory search takes only the first 79 characters of a path with its mask: a longer
-// search would list a cut path, another directory or none. True when every search of a listing
-// of dir with mask fits.
-bool SearchFits(std::string_view dir, std::string_view mask);
+// The directory search takes the first 79 characters of a path with its mask, which cuts a long
+// mask. A directory that leaves none of them for a mask lists nothing: false then, and commands
+// refuse to list it.
+bool DirectoryFitsSearch(std::string_view dir);
 
 // The picker's answer to a command it cannot carry out.
 void RefusalBeep();

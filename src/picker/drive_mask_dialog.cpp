@@ -43,14 +43,6 @@ void DriveMaskDialog(PickerState& state) {
 
   state.Spec = text;
   SplitSpec(state);
-  // A search the directory service would cut to 79 characters lists another path, or none:
-  // such a specification is refused before anything is searched, like one that lists nothing.
-  if (!SearchFits(state.Dir, state.FileMask)) {
-    RefusalBeep();
-    state.Dir = keptDir;
-    state.FileMask = keptMask;
-    return;
-  }
   ReleaseHeap(state.ListMark);
   ReadDirectory(state);
   if (state.Count > 0) return;

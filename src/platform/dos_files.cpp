@@ -34,6 +34,12 @@ void FindFirstEntry(std::string_view pathWithMask, std::uint8_t attr, FoundEntry
   machine.Present();
   found.results.reset();
   found.next = 0;
+  // The first 79 characters are searched, which cuts the mask. A directory that does not fit in
+  // them would be cut to another one, or to an entry of its parent: it is not found instead.
+  if (DosFileSystem::LastComponentStart(pathWithMask) > kMaxSearchPath) {
+    DosErrorCode = kDosPathNotFound;
+    return;
+  }
   std::uint16_t error = kDosOk;
   auto search = machine.FileSystem().Search(pathWithMask.substr(0, kMaxSearchPath), attr, error);
   if (error != kDosOk) {

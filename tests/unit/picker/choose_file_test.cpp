@@ -60,22 +60,19 @@ class ChooseFileTest : public PickerFixture {
     return row;
   }
 
-  // A directory below C:\WORK whose DOS path with its final backslash is 76 characters, so that
-  // its own listing just fits the search and any subdirectory's does not.
+  // A directory below C:\WORK whose DOS path with its final backslash is 76 characters, with
+  // the subdirectory D: its own listing takes *.* whole, D's only "*" of it.
   std::string DeepDir() {
-    std::string host = "WORK";
     std::string dos = "C:\\WORK\\";
-    for (int i = 0; i < 7; ++i) {
-      const std::string part = "LEVEL00" + std::to_string(i);
-      host += "/" + part;
-      dos += part + "\\";
-    }
-    host += "/LAST";
+    for (int i = 0; i < 7; ++i) dos += "LEVEL00" + std::to_string(i) + "\\";
     dos += "LAST\\";
-    Dir(host + "/D");
+    Dir(kDeepHost + "/D");
     EXPECT_EQ(dos.size(), 76u);
     return dos;
   }
+
+  const std::string kDeepHost =
+      "WORK/LEVEL000/LEVEL001/LEVEL002/LEVEL003/LEVEL004/LEVEL005/LEVEL006/LAST";
 
   std::int16_t code = -1;
   std::vector<std::uint8_t> before;
@@ -272,27 +269,67 @@ TEST_F(ChooseFileTest, ReverseReadOrder) {
   EXPECT_EQ(Choose("*.*"), "C:");
 }
 
+// A directory of 79 characters leaves nothing of the search for a mask: it would list nothing
+// and end the run, so Enter on it beeps and the listing stays.
 TEST_F(ChooseFileTest, EnterIntoADirectoryTooDeepForTheSearchBeeps) {
   const std::string deep = DeepDir();
+  Dir(kDeepHost + "/DD");
   PickerSettings.RestoreScreen = 0;
-  machine.PressScan(kScanRight);  // D
+  machine.PressScan(kScanRight);
+  machine.PressScan(kScanRight);  // DD
   machine.PressKey(KeyEnter);
   machine.PressKey(KeyEscape);
   Choose(deep + "*.*");
   EXPECT_EQ(code, 1);
   EXPECT_EQ(machine.tones, (std::vector<RecordedTone>{{800, 200}}));
-  EXPECT_EQ(machine.TextAt(6, 8, 28), Slots({"..", "D"}));
-  EXPECT_EQ(machine.AttrAt(20, 8), bar);
+  EXPECT_EQ(machine.TextAt(6, 8, 42), Slots({"..", "D", "DD"}));
+  EXPECT_EQ(machine.AttrAt(34, 8), bar);
   const std::string title = machine.TextAt(7, 5, 68);
   EXPECT_EQ(title.substr(title.size() - 8), "LAST\\*.*");
 }
 
-TEST_F(ChooseFileTest, FirstListingTooDeepForTheSearchListsNothing) {
-  const std::string deep = DeepDir() + "D\\";
+// The mask of the first pass comes whole from the shell; in a subdirectory the search takes only
+// its first 67 characters, where ".TXT" is cut to ".": names without an extension are listed,
+// and the title keeps the whole mask.
+TEST_F(ChooseFileTest, EnterOnASubdirectoryListsWhatTheCutMaskFinds) {
+  const std::string mask = "*" + std::string(65, 'X') + ".TXT";
+  File("WORK/SUB/GUIDE.TXT", 1);
+  File("WORK/SUB/README", 1);
+  PickerSettings.RestoreScreen = 0;
+  machine.PressScan(kScanRight);  // SUB
+  machine.PressKey(KeyEnter);
   machine.PressKey(KeyEscape);
-  EXPECT_EQ(Choose(deep + "*.*"), "");
-  EXPECT_EQ(code, 3);
-  EXPECT_FALSE(machine.ScriptEmpty());
+  Choose(mask);
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(machine.tones.empty());
+  EXPECT_EQ(machine.TextAt(6, 8, 28), Slots({"..", "README"}));
+  const std::string title = machine.TextAt(7, 5, 68);
+  EXPECT_EQ(title.substr(title.size() - 8), "XXXX.TXT");
+}
+
+// A first listing is what its search finds: with the mask cut where the directory fits, nothing
+// where it leaves no room for a mask or does not fit at all, and never another directory's.
+TEST_F(ChooseFileTest, FirstListingTooDeepForTheSearchListsNothing) {
+  const std::string deep = DeepDir();
+  Dir(kDeepHost + "/D/SUB");
+  Dir(kDeepHost + "/DD/SUB");
+  Dir(kDeepHost + "/DDD/SUB");
+  struct Case {
+    std::string dir;
+    std::int16_t code;
+  };
+  const std::vector<Case> cases = {
+      {deep + "D\\", 1},
+      {deep + "DD\\", 3},
+      {deep + "DDD\\", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    // An empty listing ends the run before any key is read: none is scripted for it.
+    if (c.code == 1) machine.PressKey(KeyEscape);
+    EXPECT_EQ(Choose(c.dir + "*.*"), "");
+    EXPECT_EQ(code, c.code);
+  }
 }
 
 TEST_F(ChooseFileTest, APickWhosePathWouldBeCutBeeps) {
@@ -331,8 +368,11 @@ TEST_F(ChooseFileTest, APickWhosePathWouldBeCutBeeps) {
 
 TEST_F(ChooseFileTest, ThePickAfterARefusedCommandStillWorks) {
   const std::string deep = DeepDir();
+  Dir(kDeepHost + "/DD");
+  machine.PressScan(kScanRight);
   machine.PressScan(kScanRight);
   machine.PressKey(KeyEnter);  // refused
+  machine.PressScan(kScanLeft);
   machine.PressScan(kScanLeft);
   machine.PressKey(KeyEnter);  // ".." lists LEVEL006
   machine.PressKey(KeyEnter);  // its ".." lists LEVEL005

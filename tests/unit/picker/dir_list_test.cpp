@@ -39,6 +39,28 @@ class DirList : public PickerFixture {
     return names;
   }
 
+  // A directory below C:\WORK whose DOS path with its final backslash is `length` characters,
+  // holding the subdirectories DIR.EXT and SUBDIR and the files ABCDEFGH.TXT, ABCDEFGH.TX, ABC
+  // and A.
+  std::string DirectoryOfLength(std::size_t length, char tag) {
+    std::string host = "WORK";
+    std::string dos = "C:\\WORK\\";
+    std::string part(1, tag);
+    while (dos.size() + 1 < length) {
+      const std::size_t left = length - dos.size();
+      // Eight characters and the backslash, one fewer where that would leave no room for a name.
+      const std::size_t size = left > 9 ? (left - 9 == 1 ? 7 : 8) : left - 1;
+      part.resize(size, 'X');
+      host += "/" + part;
+      dos += part + "\\";
+      part = "X";
+    }
+    EXPECT_EQ(dos.size(), length);
+    for (const char* dir : {"/DIR.EXT", "/SUBDIR"}) Dir(host + dir);
+    for (const char* file : {"/ABCDEFGH.TXT", "/ABCDEFGH.TX", "/ABC", "/A"}) File(host + file, 1);
+    return dos;
+  }
+
   PickerState state;
 };
 
@@ -94,26 +116,32 @@ TEST_F(DirList, PathTexts) {
   EXPECT_EQ(SubDir(state, "UTIL"), "C:\\DOS\\UTIL\\");
 }
 
-struct FitCase {
-  std::size_t dirLength;
-  std::string mask;
-  bool directoryPass;
-  bool fits;
-};
-
-TEST_F(DirList, SearchFits) {
-  const std::vector<FitCase> cases = {
-      {76, "*.*", true, true},          {77, "*.*", true, false},
-      {77, "*", true, false},           {77, "*", false, true},
-      {78, "*", false, true},           {79, "", false, true},
-      {79, "*", false, false},          {76, "ABCDEFGH.TXT", true, false},
-      {67, "ABCDEFGH.TXT", true, true},
+// The search takes the first 79 characters of the directory and the mask: the mask is cut, and
+// so is the directory pass's *.* where it must be. A directory that leaves nothing for a mask
+// lists nothing, and one longer than 79 characters is never cut to another directory or to its
+// own entry in its parent.
+TEST_F(DirList, LongSearchesAreCutInTheMask) {
+  struct Case {
+    std::size_t dirLength;
+    std::vector<std::string> names;
   };
-  for (const FitCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.dirLength) + " + \"" + c.mask + "\", directory pass " +
-                 std::to_string(c.directoryPass));
-    PickerSettings.AttributeMask = c.directoryPass ? 0x31 : 0x21;
-    EXPECT_EQ(SearchFits(std::string(c.dirLength, 'D'), c.mask), c.fits);
+  const std::vector<Case> cases = {
+      {67, {"..", "DIR.EXT", "SUBDIR", "ABCDEFGH.TXT"}},
+      {68, {"..", "DIR.EXT", "SUBDIR", "ABCDEFGH.TX"}},
+      {76, {"..", "DIR.EXT", "SUBDIR", "ABC"}},
+      {77, {"..", "SUBDIR"}},
+      {78, {"..", "SUBDIR", "A"}},
+      {79, {}},
+      {80, {}},
+  };
+  char tag = 'A';
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dirLength) + " characters of directory");
+    const std::string dir = DirectoryOfLength(c.dirLength, tag++);
+    List(dir, "ABCDEFGH.TXT");
+    EXPECT_EQ(Names(), c.names);
+    EXPECT_EQ(DirectoryFitsSearch(dir), c.dirLength < 79);
+    ReleaseHeap(state.ListMark);
   }
 }
 

@@ -182,44 +182,36 @@ TEST_F(DriveMaskDialogTest, DriveAloneListsOnlyItsSubdirectories) {
   EXPECT_TRUE(machine.tones.empty());
 }
 
-// The directory search takes 79 characters of a path with its mask: a longer one would search
-// a cut path, so it is refused before anything is searched, and the listing stays on the screen
-// with its bar where it was.
-TEST_F(DriveMaskDialogTest, SpecificationTooLongForTheSearchIsRefused) {
+// The directory search takes 79 characters of a path with its mask: a long typed mask is cut by
+// it and listed without a beep, and the whole mask stays for the title.
+TEST_F(DriveMaskDialogTest, ALongMaskIsCutByTheSearch) {
   struct Case {
     const char* name;
-    std::string mask;
-    bool listed;
+    std::string typed;
+    std::vector<std::string> names;
   };
-  // The bare mask is listed in the current directory of 61 characters and its backslash.
+  // A bare mask is listed in the current directory, 61 characters and its backslash: 17 are left
+  // for the mask. Cut there, ABCDEFGHIJKLMNOP.T matches a name without an extension.
   const std::vector<Case> cases = {
-      {"79 characters with the mask", "ABCDEFGHIJKLMN*.*", true},
-      {"80 characters with the mask", "ABCDEFGHIJKLMNO*.*", false},
+      {"the whole mask fits", "ABCDEFGHIJKLMNO.T", {"..", "ABCDEFGH.T"}},
+      {"the mask is cut", "ABCDEFGHIJKLMNOP.T", {"..", "ABCDEFGH"}},
+      {"a mask that fills the field",
+       "ABCDEFGHIJKLMNOP.T" + std::string(35, 'X'),
+       {"..", "ABCDEFGH"}},
   };
-  Dir("WORK/LEVEL000/LEVEL001/LEVEL002/LEVEL003/LEVEL004/LEVEL005");
+  File("WORK/LEVEL000/LEVEL001/LEVEL002/LEVEL003/LEVEL004/LEVEL005/ABCDEFGH", 1);
+  File("WORK/LEVEL000/LEVEL001/LEVEL002/LEVEL003/LEVEL004/LEVEL005/ABCDEFGH.T", 1);
   ASSERT_TRUE(machine.fs.SetCurrentDirectory(kDeepDos));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     machine.tones.clear();
     Open("C:\\WORK\\*.TXT");
-    Navigate(state, KeyRight);
-    const std::vector<std::uint8_t> before = Screen();
-    TypeSpec(c.mask);
+    TypeSpec(c.typed);
     DriveMaskDialog(state);
-    if (c.listed) {
-      EXPECT_EQ(state.Dir, kDeepDos + "\\");
-      EXPECT_EQ(state.FileMask, c.mask);
-      EXPECT_EQ(Names(), std::vector<std::string>{".."});
-      EXPECT_TRUE(machine.tones.empty());
-    } else {
-      EXPECT_EQ(machine.tones, std::vector<RecordedTone>{kRefusal});
-      EXPECT_EQ(state.Dir, "C:\\WORK\\");
-      EXPECT_EQ(state.FileMask, "*.TXT");
-      EXPECT_EQ(Names(),
-                (std::vector<std::string>{"..", "LEVEL000", "SUB", "NOTES.TXT", "README.TXT"}));
-      EXPECT_EQ(state.Current, 2);
-      EXPECT_TRUE(Screen() == before) << "the listing was redrawn";
-    }
+    EXPECT_EQ(state.Dir, kDeepDos + "\\");
+    EXPECT_EQ(state.FileMask, c.typed);
+    EXPECT_EQ(Names(), c.names);
+    EXPECT_TRUE(machine.tones.empty());
     ReleaseHeap(state.RunMark);
   }
 }

@@ -94,6 +94,32 @@ TEST_F(DosFilesTest, SearchTakesTheFirst79CharactersOfThePath) {
   EXPECT_EQ(Found(path, 0), std::vector<std::string>{"A.TX"});
 }
 
+// The cut falls in the mask while the directory fits in 79 characters; a directory that does not
+// is not found, where a cut would search its parent for an entry named like it.
+TEST_F(DosFilesTest, SearchOfADirectoryLongerThan79CharactersFindsNothing) {
+  temp.File("A.TXT");
+  struct Case {
+    std::string path;
+    std::uint16_t error;
+    std::vector<std::string> names;
+  };
+  std::string dots = "C:\\";
+  for (int i = 0; i < 36; ++i) dots += ".\\";
+  const std::vector<Case> cases = {
+      {dots + ".\\*.*", kDosOk, {"WORK"}},  // the mask cut to "*.", names without an extension
+      {dots + ".\\.\\*.*", kDosNoMoreFiles, {}},  // cut to the directory: an empty mask
+      {dots + "WORK\\*.*", kDosPathNotFound, {}},
+      {dots + "WORK\\", kDosPathNotFound, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FoundEntry found;
+    FindFirstEntry(c.path, kAttrDirectory, found);
+    EXPECT_EQ(DosErrorCode, c.error);
+    EXPECT_EQ(Found(c.path, kAttrDirectory), c.names);
+  }
+}
+
 TEST_F(DosFilesTest, CurrentDirectoryOfEachDrive) {
   DosErrorCode = kDosOk;
   EXPECT_EQ(CurrentDirectory(0), "C:\\WORK");
@@ -121,6 +147,62 @@ TEST_F(DosFilesTest, RunChildHandsOverTheTailWithHostPaths) {
   for (const auto& word : expected) lines += word + "\n";
   EXPECT_EQ(ReadHostFile(Host("BIN/RECORD.SH.args")), lines);
   EXPECT_FALSE(HostFileExists(Host("WORK/Z)")));
+}
+
+// A tail word reaches the child as its host path when it is written as a DOS path and names an
+// entry, as DOS itself would find it from the drive's current directory; a plain word, a
+// pattern and a path to nothing stay as they stand.
+TEST_F(DosFilesTest, RunChildHandsOverEachFormOfDosPathAsItsHostPath) {
+  temp.File("BIN/RECORD.SH", kRecorder);
+  MakeExecutable(Host("BIN/RECORD.SH"));
+  temp.File("TOP.TXT", "top");
+  temp.File("WORK/SUB/DEEP.TXT", "deep");
+  TempDir other;
+  other.File("ROOT.TXT", "root");
+  other.File("DATA/DATA.TXT", "data");
+  machine.fs.MapDrive('D', other.path());
+  ASSERT_TRUE(machine.fs.SetCurrentDirectory("D:\\DATA"));
+  ASSERT_TRUE(machine.fs.SetCurrentDirectory("C:\\WORK"));
+  struct Case {
+    std::string word;
+    std::string handed;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\WORK\\README.TXT", Host("WORK/README.TXT")},
+      {"c:\\work\\NOTES.TXT", Host("WORK/notes.txt")},
+      {"D:\\ROOT.TXT", other.path() + "/ROOT.TXT"},
+      {"SUB\\DEEP.TXT", Host("WORK/SUB/DEEP.TXT")},
+      {"sub\\deep.txt", Host("WORK/SUB/DEEP.TXT")},
+      {".\\README.TXT", Host("WORK/README.TXT")},
+      {"SUB\\", Host("WORK/SUB")},
+      {"SUB\\..\\README.TXT", Host("WORK/README.TXT")},
+      {"..\\TOP.TXT", Host("TOP.TXT")},
+      {"..\\..\\..\\TOP.TXT", Host("TOP.TXT")},
+      {"\\TOP.TXT", Host("TOP.TXT")},
+      {"\\WORK\\SUB\\DEEP.TXT", Host("WORK/SUB/DEEP.TXT")},
+      {"C:README.TXT", Host("WORK/README.TXT")},
+      {"C:SUB\\DEEP.TXT", Host("WORK/SUB/DEEP.TXT")},
+      {"D:DATA.TXT", other.path() + "/DATA/DATA.TXT"},
+      {"D:..\\ROOT.TXT", other.path() + "/ROOT.TXT"},
+      {"D:", other.path() + "/DATA"},
+      {"README.TXT", "README.TXT"},
+      {"SUB", "SUB"},
+      {"/C", "/C"},
+      {"SUB\\NOSUCH.TXT", "SUB\\NOSUCH.TXT"},
+      {"NOSUCH\\DEEP.TXT", "NOSUCH\\DEEP.TXT"},
+      {"SUB\\*.*", "SUB\\*.*"},
+      {"D:NOSUCH.TXT", "D:NOSUCH.TXT"},
+      {"Q:README.TXT", "Q:README.TXT"},
+      {"Q:\\X", "Q:\\X"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    machine.runs.clear();
+    RunChild("C:\\BIN\\RECORD.SH", c.word);
+    EXPECT_EQ(DosErrorCode, kDosOk);
+    ASSERT_EQ(machine.runs.size(), 1u);
+    EXPECT_EQ(machine.runs[0].arguments, std::vector<std::string>{c.handed});
+  }
 }
 
 TEST_F(DosFilesTest, RunChildCutsTheTailAt126Characters) {
