@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,10 +30,6 @@ std::vector<std::string> Picture(const TerminalSession& session) {
     rows.push_back(line);
   }
   return rows;
-}
-
-long Bells(const TerminalSession& session) {
-  return std::count(session.RawOutput().begin(), session.RawOutput().end(), '\a');
 }
 
 // The text of `raw` without its control sequences: what was written to cells, in order.

@@ -147,31 +147,39 @@ TEST_F(HostileTest, DirectoryWithANewlineIsEnteredAndLeft) {
 }
 
 TEST_F(HostileTest, LinkToItselfIsEnteredUntilThePathWouldNotFit) {
+  // The title shows a path whole, or the end of one that does not fit behind the cut mark.
+  auto titleShown = [&](int levels) {
+    std::string path = "D:\\";
+    for (int level = 1; level <= levels; ++level) path += "self\\";
+    path += "*.*";
+    if (path.size() <= 69)
+      return session_->Text(7, 5, 69) == path + std::string(69 - path.size(), ' ');
+    return session_->Text(7, 5, 68) == "\u25c4" + path.substr(path.size() - 67);
+  };
   ASSERT_TRUE(RunToList(Options()));
   session_->Send(xterm::kEnter);
   ASSERT_TRUE(WaitForListing(*session_, "D:\\self\\*.*", static_cast<int>(files_.size()) + 1));
 
-  // Each level adds five characters: fourteen fit a search path of 80, the next two are refused.
-  for (int level = 2; level <= 16; ++level) {
+  // Each level adds five characters: fifteen leave room for a mask in the search's 79 (the
+  // fifteenth's *.* cut to *), and the path of a sixteenth would not fit in 80.
+  for (int level = 2; level <= 15; ++level) {
     SCOPED_TRACE("level " + std::to_string(level));
     ASSERT_TRUE(MoveBarTo(*session_, "self"));
     session_->Send(xterm::kEnter);
-    ASSERT_TRUE(session_->WaitForQuiet(300ms));
-    ASSERT_TRUE(session_->Running()) << session_->ScreenDump();
-    session_->Send(xterm::kCtrlHome);
-    ASSERT_TRUE(WaitForBar(*session_, ShortViewBar(6, 8, "..")));
+    ASSERT_TRUE(session_->WaitFor(
+        [&] { return titleShown(level) && FindBar(*session_) == ShortViewBar(6, 8, ".."); },
+        "the list of level " + std::to_string(level)))
+        << session_->ScreenDump();
   }
-  // The title shows the end of a path that does not fit, behind the cut mark.
-  auto title = [](int levels) {
-    std::string path = "D:\\";
-    for (int level = 1; level <= levels; ++level) path += "self\\";
-    path += "*.*";
-    return "\u25c4" + path.substr(path.size() - 67);
-  };
-  EXPECT_EQ(session_->Text(7, 5, 68), title(14)) << session_->ScreenDump();
+  ASSERT_TRUE(MoveBarTo(*session_, "self"));
+  const long bells = Bells(*session_);
+  session_->Send(xterm::kEnter);
+  ASSERT_TRUE(session_->WaitFor([&] { return Bells(*session_) > bells; }, "the bell"));
+  ASSERT_TRUE(session_->Running()) << session_->ScreenDump();
+  EXPECT_TRUE(titleShown(15)) << session_->ScreenDump();
 
   // P leads back level by level to the root.
-  session_->Send(std::string(14, 'p'));
+  session_->Send(std::string(15, 'p'));
   ASSERT_TRUE(WaitForListing(*session_, "D:\\*.*", static_cast<int>(files_.size()) + 1));
   ASSERT_TRUE(QuitToFarewell(*session_));
   EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));

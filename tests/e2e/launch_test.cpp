@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "e2e/harness/hostile_directory.h"
 #include "e2e/harness/quorvantel_session.h"
 #include "e2e/harness/terminal_session.h"
 
@@ -148,6 +149,58 @@ TEST_F(LaunchTest, ProgramsAndBatchFilesRunThemselvesEvenWithAViewerNamed) {
     ASSERT_TRUE(WaitForListing(*session_, "D:\\*.*", 5));
   }
   ASSERT_TRUE(QuitToFarewell(*session_));
+}
+
+// A path typed in the dialog relative to the current directory D:\WORK, to the drive's root or
+// to a drive's current directory, as DOS takes it: the pick hands the viewer that DOS path, and
+// the viewer gets the host file it names, whatever the case of the host names.
+TEST_F(LaunchTest, RelativePathsTypedInTheDialogReachTheViewerAsHostPaths) {
+  directory_.AddDirectory("WORK");
+  directory_.AddDirectory("WORK/Docs");
+  directory_.AddFile("WORK/Docs/x.txt", "x\n");
+  directory_.AddFile("WORK/Y.TXT", "y\n");
+  directory_.AddFile("TOP.TXT", "top\n");
+  RunOptions run = WithViewers({});
+  run.setEnvironment["QUORVANTEL_DRIVES"] = "D:" + directory_.Path();
+  session_ = std::make_unique<TerminalSession>(QuorvantelOptions(Host("WORK"), run));
+  ASSERT_TRUE(session_->Start());
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\WORK\\*.*", 1));
+
+  struct Case {
+    std::string typed;  // a directory and the mask of the one file picked in it
+    std::string picked;
+    std::string host;
+  };
+  const std::vector<Case> cases = {
+      {"DOCS\\X.TXT", "x.txt", "WORK/Docs/x.txt"},   {"..\\TOP.TXT", "TOP.TXT", "TOP.TXT"},
+      {"DOCS\\..\\Y.TXT", "Y.TXT", "WORK/Y.TXT"},    {"\\WORK\\Y.TXT", "Y.TXT", "WORK/Y.TXT"},
+      {"D:DOCS\\X.TXT", "x.txt", "WORK/Docs/x.txt"}, {"D:..\\TOP.TXT", "TOP.TXT", "TOP.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    session_->Send("d");
+    ASSERT_TRUE(session_->WaitForText(22, 3, "  Directory of Files  "));
+    session_->Send(xterm::kAltD);
+    session_->Send(c.typed);
+    ASSERT_TRUE(session_->WaitForText(6, 4, c.typed + "·"));
+    session_->Send(xterm::kEnter);
+    ASSERT_TRUE(WaitForListing(*session_, c.typed, 1));
+    ASSERT_TRUE(MoveBarTo(*session_, c.picked));
+    session_->Send(xterm::kEnter);
+    ASSERT_TRUE(session_->WaitFor([&] { return KeyPromptShown(*session_); }, "the key prompt"));
+    EXPECT_EQ(directory_.Contents("VIEWERS/LIST.LOG"),
+              Host("VIEWERS/LIST.COM") + "\n" + Host(c.host) + "\n");
+    std::filesystem::remove(Host("VIEWERS/LIST.LOG"));
+
+    // The next pass lists the picked file's directory, written as it was typed.
+    const std::string next = c.typed.substr(0, c.typed.rfind('\\') + 1) + "*.* ";
+    session_->Send("x");
+    ASSERT_TRUE(session_->WaitFor(
+        [&] { return ListWindowShown(*session_) && session_->Text(7, 5, next.size()) == next; },
+        "the list of " + next));
+  }
+  ASSERT_TRUE(QuitToFarewell(*session_));
+  EXPECT_TRUE(TerminalAsFound(*session_));
 }
 
 }  // namespace

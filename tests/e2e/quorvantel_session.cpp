@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -213,6 +214,10 @@ bool ListingShown(const TerminalSession& session, std::string_view pathTitle, in
 
 bool KeyPromptShown(const TerminalSession& session) {
   return session.RowText(25) == " Press a key to continue " + std::string(55, ' ');
+}
+
+long Bells(const TerminalSession& session) {
+  return std::count(session.RawOutput().begin(), session.RawOutput().end(), '\a');
 }
 
 testing::AssertionResult WaitForTitle(TerminalSession& session) {

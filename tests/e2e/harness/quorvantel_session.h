@@ -113,6 +113,8 @@ bool ListWindowShown(const TerminalSession& session);
 bool ListingShown(const TerminalSession& session, std::string_view pathTitle, int files);
 // " Press a key to continue " on row 25 after a child program.
 bool KeyPromptShown(const TerminalSession& session);
+// The bells rung so far: the picker's refusal beep, the field editor's beep.
+long Bells(const TerminalSession& session);
 
 testing::AssertionResult WaitForTitle(TerminalSession& session);
 // Waits for the listing, then until the program has drawn all of it and waits for a key.
