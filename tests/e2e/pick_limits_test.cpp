@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,10 +8,6 @@
 
 namespace e2e {
 namespace {
-
-long Bells(const TerminalSession& session) {
-  return std::count(session.RawOutput().begin(), session.RawOutput().end(), '\a');
-}
 
 // A program that leaves a marker file named after itself beside the scratch directory's root.
 std::string Marker(const std::string& root, const std::string& name) {
