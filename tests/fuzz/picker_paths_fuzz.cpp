@@ -92,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(s.starts_with(state.Dir + state.FileMask), "a directory and its mask come from the spec");
     Check(EndsWithBackslash(state.Dir), "the directory ends in a backslash");
   }
-  SearchFits(state.Dir, state.FileMask);
+  Check(DirectoryFitsSearch(state.Dir) == (state.Dir.size() < 79),
+        "a directory fits the search while it leaves room for a mask");
 
   CheckPathTexts(spec);
   CheckPathTexts(state.Dir);
