@@ -167,7 +167,11 @@ TEST_F(HostileTest, LinkToItselfIsEnteredUntilThePathWouldNotFit) {
     ASSERT_TRUE(MoveBarTo(*session_, "self"));
     session_->Send(xterm::kEnter);
     ASSERT_TRUE(session_->WaitFor(
-        [&] { return titleShown(level) && FindBar(*session_) == ShortViewBar(6, 8, ".."); },
+        [&] {
+          const std::vector<std::string> names = ShortViewNames(*session_);
+          return titleShown(level) && FindBar(*session_) == ShortViewBar(6, 8, "..") &&
+                 std::find(names.begin(), names.end(), "self") != names.end();
+        },
         "the list of level " + std::to_string(level)))
         << session_->ScreenDump();
   }
