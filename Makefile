@@ -88,7 +88,8 @@ bench: bench-deps
 	    --benchmark_out_format=json; \
 	fi
 	./$(BENCHBUILD)/bench/terminal_bench --json $(BENCHBUILD)/bench-results.json \
-	  --table $(BENCHBUILD)/bench-results.txt $(BENCHARGS)
+	  --large-json $(BENCHBUILD)/large-results.json --table $(BENCHBUILD)/bench-results.txt \
+	  $(BENCHARGS)
 
 # Fuzzing with libFuzzer in a clang build of its own. `make fuzz` runs every target for
 # FUZZ_SECONDS over its seed corpus and what earlier runs found: new inputs go to

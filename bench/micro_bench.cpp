@@ -98,16 +98,20 @@ void BM_ReadDirectory(benchmark::State& state) {
   Program program;
   program.Machine().fs.MapDrive('D', dir);
   for (auto _ : state) {
-    FoundEntry found;
+    // A listing after a key: the directory pass and the file pass, each entry looked at afresh.
+    program.Machine().fs.EndSnapshot();
     int seen = 0;
-    FindFirstEntry("D:\\*.*", 0x37, found);
-    while (DosErrorCode == kDosOk) {
-      ++seen;
-      benchmark::DoNotOptimize(found.Name.data());
-      FindNextEntry(found);
+    for (const std::uint8_t attr : {std::uint8_t{0x10}, std::uint8_t{0x27}}) {
+      FoundEntry found;
+      FindFirstEntry("D:\\*.*", attr, found);
+      while (DosErrorCode == kDosOk) {
+        if (attr == 0x27 || (found.Attributes & 0x10) != 0) ++seen;
+        benchmark::DoNotOptimize(found.Name.data());
+        FindNextEntry(found);
+      }
     }
     if (seen != entries) {
-      state.SkipWithError("the search did not find every entry");
+      state.SkipWithError("the listing did not find every entry");
       break;
     }
   }

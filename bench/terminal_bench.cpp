@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <numeric>
 #include <set>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "bench_tree.h"
+#include "large_directory.h"
 #include "peers.h"
 #include "pty_session.h"
 #include "report.h"
@@ -30,6 +32,9 @@ struct Options {
   std::string jsonPath = "bench-results.json";
   std::string tablePath = "bench-results.txt";
   std::vector<int> sizes = {40, 1500, 30000};
+  std::string largeJsonPath = "large-results.json";
+  std::vector<int> largeSizes = {1000, 20000, 30000};
+  int listings = 10;               // re-listings of ours per large directory
   std::vector<std::string> tools;  // empty: all that are installed
   int keys = 200;
   int runs = 5;
@@ -51,7 +56,8 @@ std::vector<std::string> SplitList(const std::string& text) {
 [[noreturn]] void Usage() {
   std::cerr << "usage: terminal_bench [--binary PATH] [--json FILE] [--table FILE]\n"
                "  [--sizes 40,1500,30000] [--tools quorvantel,nnn,...] [--keys N] [--runs N]\n"
-               "  [--quiet-ms N] [--idle-s N] [--verbose]\n";
+               "  [--quiet-ms N] [--idle-s N] [--verbose]\n"
+               "  [--large-json FILE] [--large-sizes 1000,20000,30000] [--listings N]\n";
   std::exit(2);
 }
 
@@ -72,6 +78,15 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--sizes") {
       options.sizes.clear();
       for (const std::string& size : SplitList(value())) options.sizes.push_back(std::stoi(size));
+    } else if (arg == "--large-json") {
+      options.largeJsonPath = value();
+    } else if (arg == "--large-sizes") {
+      options.largeSizes.clear();
+      for (const std::string& size : SplitList(value())) {
+        options.largeSizes.push_back(std::stoi(size));
+      }
+    } else if (arg == "--listings") {
+      options.listings = std::max(1, std::stoi(value()));
     } else if (arg == "--tools") {
       options.tools = SplitList(value());
     } else if (arg == "--keys") {
@@ -318,6 +333,84 @@ ToolResult MeasureTool(const Tool& tool, const std::string& directory, int entri
   return result;
 }
 
+// Pumps until `done` holds after a read: the time of that read.
+std::optional<Clock::time_point> WaitUntil(PtySession& session, const std::function<bool()>& done) {
+  const auto deadline = Clock::now() + milliseconds{120000};
+  while (Clock::now() < deadline) {
+    if (session.Pump(milliseconds{100})) {
+      if (done()) return session.LastRead();
+    } else if (!session.Running()) {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// Ours lists the directory again and again (D, Enter) in one session with the largest heap,
+// each listing from the write of Enter to the read after which neither the box nor the
+// "Reading files" note is left and the names stand; nnn starts in the directory as often.
+LargeResult MeasureLarge(const Tool& tool, const std::string& directory, int entries,
+                         const std::string& home, const Options& options) {
+  LargeResult result;
+  result.tool = tool.name;
+  result.entries = entries;
+  Launch launch;
+  launch.program = tool.program;
+  launch.arguments = tool.arguments;
+  launch.environment = ToolEnvironment(tool, home, directory, entries);
+  launch.directory = directory;
+  const std::size_t enough = static_cast<std::size_t>(std::min(10, entries * 9 / 10 - 1));
+  std::vector<double> peaks;
+
+  if (tool.name == "quorvantel") {
+    launch.environment["QUORVANTEL_HEAP"] = "1048576";
+    PtySession session(launch);
+    session.Start();
+    if (!WaitForListing(session, entries).listed) {
+      result.error = "no listing within 120 s";
+      return result;
+    }
+    const auto has = [&](const char* text) {
+      return session.ScreenText().find(text) != std::string::npos;
+    };
+    for (int i = 0; i < options.listings; ++i) {
+      session.Send({Stroke{VTERM_KEY_NONE, 'd'}});
+      if (!WaitUntil(session, [&] { return has("Directory of Files"); })) {
+        result.error = "no drive and mask box";
+        return result;
+      }
+      const auto sent = session.Send({Stroke{VTERM_KEY_ENTER}});
+      const auto listed = WaitUntil(session, [&] {
+        return !has("Directory of Files") && !has("Reading files") &&
+               NamesShown(session.ScreenText(), entries) >= enough;
+      });
+      if (!listed) {
+        result.error = "no listing after Enter within 120 s";
+        return result;
+      }
+      result.listingMs.push_back(Ms(*listed - sent));
+    }
+    if (const auto usage = session.Finish()) peaks.push_back(static_cast<double>(usage->ru_maxrss));
+  } else {
+    for (int run = 0; run < options.listings; ++run) {
+      PtySession session(launch);
+      session.Start();
+      const StartUp startUp = WaitForListing(session, entries);
+      if (!startUp.listed) {
+        result.error = "no listing within 120 s";
+        return result;
+      }
+      result.listingMs.push_back(Ms(*startUp.listed - session.Started()) - tool.designedDelayMs);
+      if (const auto usage = session.Finish()) {
+        peaks.push_back(static_cast<double>(usage->ru_maxrss));
+      }
+    }
+  }
+  result.listingMedianMs = Median(result.listingMs);
+  result.peakRssKb = Median(peaks);
+  return result;
+}
+
 int Main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   const std::vector<Tool> tools = ToolsToRun(options.binary, options.tools);
@@ -340,11 +433,25 @@ int Main(int argc, char** argv) {
     }
   }
 
-  const std::string table = Table(results, options.sizes, names);
+  std::vector<LargeResult> large;
+  for (const int entries : options.largeSizes) {
+    const std::string directory =
+        tree.Populate(std::string("large").append(std::to_string(entries)), entries);
+    for (const Tool& tool : tools) {
+      if (tool.name != "quorvantel" && tool.name != "nnn") continue;
+      std::cerr << "terminal_bench: " << tool.name << ", listing " << entries << " entries\n";
+      large.push_back(MeasureLarge(tool, directory, entries, home, options));
+    }
+  }
+
+  const std::string table =
+      Table(results, options.sizes, names) + LargeTable(large, options.largeSizes);
   std::cout << table;
   std::ofstream(options.tablePath) << table;
   std::ofstream(options.jsonPath) << Json(results, DescribeMachine(), options.keys, options.runs);
-  std::cout << "figures: " << options.jsonPath << ", table: " << options.tablePath << '\n';
+  std::ofstream(options.largeJsonPath) << LargeJson(large);
+  std::cout << "figures: " << options.jsonPath << ", " << options.largeJsonPath
+            << ", table: " << options.tablePath << '\n';
   return 0;
 }
 

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <iterator>
 #include <memory>
 
@@ -131,10 +130,24 @@ bool OverridesPermissions() {
   __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
   if (syscall(SYS_capget, &header, data) != 0) return false;
   if ((data[0].effective & (1U << CAP_DAC_OVERRIDE)) == 0) return false;
-  std::ifstream map("/proc/self/uid_map");
-  std::string inside, outside, count;
-  return map >> inside >> outside >> count && inside == "0" && outside == "0" &&
-         count == "4294967295";
+  // Read without a stream: the first use of one sets up the C++ locales, a few hundred KiB.
+  const int fd = open("/proc/self/uid_map", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[128];
+  const ssize_t length = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (length <= 0) return false;
+  std::vector<std::string_view> fields;
+  const std::string_view map(text, static_cast<std::size_t>(length));
+  std::size_t start = 0;
+  while (fields.size() < 3 && start < map.size()) {
+    const std::size_t begin = map.find_first_not_of(" \t\n", start);
+    if (begin == std::string_view::npos) break;
+    const std::size_t end = std::min(map.find_first_of(" \t\n", begin), map.size());
+    fields.push_back(map.substr(begin, end - begin));
+    start = end;
+  }
+  return fields.size() == 3 && fields[0] == "0" && fields[1] == "0" && fields[2] == "4294967295";
 }
 
 // Where the mode bits and the effective ids alone give the kernel's answer to "may it be
@@ -282,25 +295,27 @@ bool IsPlainDosName(std::string_view host, std::string_view dos) {
 }  // namespace
 
 // The DOS names of one host directory's entries, by DOS name, case-insensitively; an entry left
-// without a DOS name is not kept. They depend on the entries' names alone. One text holds every
-// name: the host name, a NUL, then the DOS name where it differs from the host name.
+// without a DOS name is not kept. They depend on the entries' names alone. Two texts hold every
+// name, each followed by a NUL: `text` the host names as read, `apart` the host name and then
+// the DOS name of each entry whose DOS name is not its host name.
 struct DirectoryNames {
   struct Entry {
-    std::uint32_t at;
+    std::uint32_t at;  // in apart when dosApart, else in text
     std::uint8_t hostLength;
     std::uint8_t dosLength;
     std::uint8_t type;  // d_type
     bool dosApart;
   };
   std::string text;
+  std::string apart;
   std::vector<Entry> entries;
 
-  std::string_view Host(const Entry& e) const {
-    return std::string_view(text).substr(e.at, e.hostLength);
+  const char* HostCString(const Entry& e) const {
+    return (e.dosApart ? apart : text).c_str() + e.at;
   }
-  const char* HostCString(const Entry& e) const { return text.c_str() + e.at; }
+  std::string_view Host(const Entry& e) const { return {HostCString(e), e.hostLength}; }
   std::string_view Dos(const Entry& e) const {
-    return e.dosApart ? std::string_view(text).substr(e.at + e.hostLength + 1u, e.dosLength)
+    return e.dosApart ? std::string_view(apart).substr(e.at + e.hostLength + 1u, e.dosLength)
                       : Host(e);
   }
 };
@@ -458,45 +473,52 @@ std::shared_ptr<const DirectoryNames> DosFileSystem::NamesIn(int fd, const struc
   const DirHandle dir(fdopendir(dup(fd)));
   if (!dir) return nullptr;
   std::string text;
-  std::vector<DirectoryNames::Entry> read;
+  std::vector<std::uint32_t> starts;
+  std::vector<std::uint8_t> types;
   while (const dirent* entry = readdir(dir.get())) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    read.push_back({static_cast<std::uint32_t>(text.size()), static_cast<std::uint8_t>(name.size()),
-                    0, entry->d_type, false});
+    starts.push_back(static_cast<std::uint32_t>(text.size()));
+    types.push_back(entry->d_type);
     text += name;
+    text += '\0';
   }
-  std::vector<std::string_view> hostNames;
-  hostNames.reserve(read.size());
-  for (const auto& e : read) hostNames.push_back(std::string_view(text).substr(e.at, e.hostLength));
+  const NameList hostNames(text, starts);
   const auto dosNames = NameEntries(
       hostNames,
       aliases_[{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}]);
 
-  std::vector<std::uint32_t> order;
-  std::size_t length = 0;
+  // Host names stay where they were read; an entry whose DOS name differs has both in `apart`.
+  auto table = std::make_shared<DirectoryNames>();
+  std::size_t named = 0;
+  std::size_t apartLength = 0;
   for (std::uint32_t i = 0; i < dosNames.size(); ++i) {
     if (dosNames[i].empty()) continue;
-    order.push_back(i);
-    length += hostNames[i].size() + 1 + dosNames[i].length;
+    ++named;
+    if (dosNames[i].View() != hostNames[i])
+      apartLength += hostNames[i].size() + 1 + dosNames[i].length;
   }
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return DosNameLess(dosNames[a].View(), dosNames[b].View());
-  });
-  auto table = std::make_shared<DirectoryNames>();
-  table->text.reserve(length);
-  table->entries.reserve(order.size());
-  for (const std::uint32_t i : order) {
-    DirectoryNames::Entry e = read[i];
+  table->entries.reserve(named);
+  table->apart.reserve(apartLength);
+  for (std::uint32_t i = 0; i < dosNames.size(); ++i) {
+    if (dosNames[i].empty()) continue;
+    const std::string_view host = hostNames[i];
     const std::string_view dos = dosNames[i].View();
-    e.at = static_cast<std::uint32_t>(table->text.size());
-    e.dosLength = static_cast<std::uint8_t>(dos.size());
-    e.dosApart = dos != hostNames[i];
-    table->text += hostNames[i];
-    table->text += '\0';
-    if (e.dosApart) table->text += dos;
+    DirectoryNames::Entry e{starts[i], static_cast<std::uint8_t>(host.size()),
+                            static_cast<std::uint8_t>(dos.size()), types[i], dos != host};
+    if (e.dosApart) {
+      e.at = static_cast<std::uint32_t>(table->apart.size());
+      table->apart += host;
+      table->apart += '\0';
+      table->apart += dos;
+    }
     table->entries.push_back(e);
   }
+  table->text = std::move(text);
+  std::sort(table->entries.begin(), table->entries.end(),
+            [&](const DirectoryNames::Entry& a, const DirectoryNames::Entry& b) {
+              return DosNameLess(table->Dos(a), table->Dos(b));
+            });
 
   // A directory changed in the clock's current tick could change again without a new stamp.
   if (Before(st.st_mtim, now) && Before(st.st_ctim, now)) {
@@ -687,7 +709,8 @@ DosSearch DosFileSystem::Search(std::string_view pathWithMask, std::uint8_t attr
       const DirectoryNames::Entry& e = table->entries[i];
       // A hidden entry is known by its name: no need to look at it when the search leaves it out.
       if (!dosMask.Matches(table->Dos(e)) ||
-          (table->text[e.at] == '.' && (attr & kAttrHidden) == 0) || LeftOutByType(e.type, attr)) {
+          (table->HostCString(e)[0] == '.' && (attr & kAttrHidden) == 0) ||
+          LeftOutByType(e.type, attr)) {
         continue;
       }
       EntryStatus& status = snapshot_->statuses[i];

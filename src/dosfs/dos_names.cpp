@@ -245,7 +245,7 @@ void AliasBook::Record(const std::vector<std::pair<std::string_view, std::string
         [&](std::uint32_t a, std::uint32_t b) { return DosNameLess(Alias(a), Alias(b)); });
 }
 
-std::vector<DosName> NameEntries(const std::vector<std::string_view>& hostNames, AliasBook& book) {
+std::vector<DosName> NameEntries(const NameList& hostNames, AliasBook& book) {
   const std::size_t count = hostNames.size();
   std::vector<DosName> names(count);
   std::vector<std::uint32_t> aliased;
@@ -303,9 +303,15 @@ std::vector<DosName> NameEntries(const std::vector<std::string_view>& hostNames,
 }
 
 std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames) {
+  std::string text;
+  std::vector<std::uint32_t> starts;
+  for (const std::string& name : hostNames) {
+    starts.push_back(static_cast<std::uint32_t>(text.size()));
+    text += name;
+    text += '\0';
+  }
   AliasBook book;
-  const auto names =
-      NameEntries(std::vector<std::string_view>(hostNames.begin(), hostNames.end()), book);
+  const auto names = NameEntries(NameList(text, starts), book);
   std::vector<std::string> result;
   result.reserve(names.size());
   for (const DosName& name : names) result.emplace_back(name.View());

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,22 @@ struct DosName {
   explicit DosName(std::string_view name);
   std::string_view View() const { return {text.data(), length}; }
   bool empty() const { return length == 0; }
+};
+
+// Names laid end to end in one text, each followed by a NUL: name i starts at starts[i].
+class NameList {
+ public:
+  NameList(std::string_view text, std::span<const std::uint32_t> starts)
+      : text_(text), starts_(starts) {}
+  std::size_t size() const { return starts_.size(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : text_.size();
+    return text_.substr(starts_[i], end - starts_[i] - 1);
+  }
+
+ private:
+  std::string_view text_;
+  std::span<const std::uint32_t> starts_;
 };
 
 // The aliases given to the host names of one directory during a run. An alias names its file
@@ -54,7 +71,7 @@ class AliasBook {
 // meets no other entry's name in upper case; else a new FAT-style alias (LONGFI~1.TXT), numbered
 // in host-name order past every alias the book holds, which the book then keeps. An empty name
 // marks an entry for which no alias is left; it cannot be reached from DOS.
-std::vector<DosName> NameEntries(const std::vector<std::string_view>& hostNames, AliasBook& book);
+std::vector<DosName> NameEntries(const NameList& hostNames, AliasBook& book);
 
 // The DOS names of a directory read for the first time in a run.
 std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames);

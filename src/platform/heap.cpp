@@ -33,7 +33,8 @@ void LowerTop() {
 
 void InitHeap(std::uint32_t bytes) {
   bytes = std::min(bytes, kMaxHeapBytes) / kGranule * kGranule;
-  arena = std::make_unique<std::uint8_t[]>(std::max(bytes, kGranule));
+  // Not cleared: the pages of a large heap are taken from the host only as blocks are used.
+  arena = std::make_unique_for_overwrite<std::uint8_t[]>(std::max(bytes, kGranule));
   arenaSize = bytes;
   top = 0;
   holes.clear();

@@ -130,8 +130,15 @@ TEST(DosNames, AnAliasNamesItsFileForTheWholeRun) {
     std::vector<std::string> dos;
     for (const auto& listing : c.listings) {
       dos.clear();
-      const std::vector<std::string_view> host(listing.begin(), listing.end());
-      for (const DosName& name : NameEntries(host, book)) dos.emplace_back(name.View());
+      std::string text;
+      std::vector<std::uint32_t> starts;
+      for (const std::string& host : listing) {
+        starts.push_back(static_cast<std::uint32_t>(text.size()));
+        text += host + '\0';
+      }
+      for (const DosName& name : NameEntries(NameList(text, starts), book)) {
+        dos.emplace_back(name.View());
+      }
     }
     EXPECT_EQ(Printable(dos), Printable(c.dos));
   }

@@ -1,0 +1,94 @@
+#include "large_directory.h"
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <sstream>
+
+namespace bench {
+
+namespace {
+
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string Right(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+const LargeResult* Find(const std::vector<LargeResult>& results, const std::string& tool,
+                        int entries) {
+  for (const LargeResult& result : results) {
+    if (result.tool == tool && result.entries == entries) return &result;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string LargeTable(const std::vector<LargeResult>& results, const std::vector<int>& sizes) {
+  constexpr std::size_t kLabel = 30;
+  constexpr std::size_t kColumn = 11;
+  std::ostringstream out;
+  out << "\nLarge directories (ours: D, Enter on the directory shown, QUORVANTEL_HEAP=1048576; "
+         "nnn: start-up)\n";
+  out << std::string(kLabel, ' ') << Right("quorvantel", kColumn) << Right("nnn", kColumn)
+      << Right("ours/nnn", kColumn) << '\n';
+  struct Figure {
+    const char* label;
+    int decimals;
+    std::function<double(const LargeResult&)> value;
+  };
+  const Figure figures[] = {
+      {"listing, ms", 1, [](const LargeResult& r) { return r.listingMedianMs; }},
+      {"listing per entry, us", 3,
+       [](const LargeResult& r) { return r.listingMedianMs * 1000 / r.entries; }},
+      {"peak RSS, KiB", 0, [](const LargeResult& r) { return r.peakRssKb; }}};
+  for (const int entries : sizes) {
+    out << entries << " entries\n";
+    const LargeResult* ours = Find(results, "quorvantel", entries);
+    const LargeResult* nnn = Find(results, "nnn", entries);
+    for (const LargeResult* r : {ours, nnn}) {
+      if (r != nullptr && !r->error.empty()) out << "  (" << r->tool << ": " << r->error << ")\n";
+    }
+    const auto measured = [](const LargeResult* r) { return r != nullptr && r->error.empty(); };
+    for (const Figure& figure : figures) {
+      std::optional<double> a, b;
+      if (measured(ours)) a = figure.value(*ours);
+      if (measured(nnn)) b = figure.value(*nnn);
+      out << "  " << figure.label << std::string(kLabel - 2 - std::string(figure.label).size(), ' ')
+          << Right(a ? Fixed(*a, figure.decimals) : "-", kColumn)
+          << Right(b ? Fixed(*b, figure.decimals) : "-", kColumn)
+          << Right(a && b && *b > 0 ? Fixed(*a / *b, 2) : "-", kColumn) << '\n';
+    }
+  }
+  return out.str();
+}
+
+std::string LargeJson(const std::vector<LargeResult>& results) {
+  std::ostringstream out;
+  out << "{\"large_directories\": [\n";
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const LargeResult& r = results[i];
+    out << "  {\"tool\": \"" << r.tool << "\", \"entries\": " << r.entries;
+    if (!r.error.empty()) {
+      out << ", \"error\": \"" << r.error << "\"}";
+    } else {
+      out << ", \"listing_ms\": [";
+      for (std::size_t k = 0; k < r.listingMs.size(); ++k) {
+        out << (k ? ", " : "") << Fixed(r.listingMs[k], 3);
+      }
+      out << "], \"listing_median_ms\": " << Fixed(r.listingMedianMs, 3)
+          << ", \"peak_rss_kib\": " << Fixed(r.peakRssKb, 0) << "}";
+    }
+    out << (i + 1 < results.size() ? ",\n" : "\n");
+  }
+  out << "]}\n";
+  return out.str();
+}
+
+}  // namespace bench
