@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -97,6 +98,108 @@ TEST_F(ViewersTest, AnArchiveNameIsNoPatternForAnotherArchive) {
   const auto result = View("PKUNZIP.EXE", file, {{"PAGER", "cat"}});
   EXPECT_NE(result.output.find("Archive:  " + file + "\n"), std::string::npos) << result.output;
   EXPECT_EQ(result.output.find("a.zip\n"), std::string::npos) << result.output;
+}
+
+// A directory of tools for PATH: links to the host's own, and scripts of the test's.
+class ToolDirectory {
+ public:
+  explicit ToolDirectory(const TempDir& temp, const std::string& name) : path_(temp.Dir(name)) {}
+  const std::string& path() const { return path_; }
+  void Link(const std::string& tool) const {
+    for (const char* dir : {"/usr/bin/", "/bin/"}) {
+      if (std::filesystem::exists(dir + tool)) {
+        std::filesystem::create_symlink(dir + tool, path_ + "/" + tool);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no " << tool << " on this host";
+  }
+  void Script(const std::string& tool, const std::string& body) const {
+    const std::string path = path_ + "/" + tool;
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    chmod(path.c_str(), 0755);
+  }
+
+ private:
+  std::string path_;
+};
+
+// OSC 0 (the window title), OSC 52 (the clipboard), CSI and OSC as C1 codes in UTF-8 and as
+// bare bytes, a NUL and a CR LF line end.
+const std::string kHostile = std::string("A\x1b]0;PWNED\x07") + "B\x1b]52;c;UFdORUQ=\x07" +
+                             "C\xc2\x9b" + "31mD\x9b" + "32mE\xc2\x9d" + "0;T\x07" + "F" +
+                             std::string(1, '\0') + "G\r\n";
+const std::string kShown =
+    "A^[]0;PWNED^GB^[]52;c;UFdORUQ=^GC<U+009B>31mD<9B>32mE<U+009D>0;T^GF^@G\n";
+
+TEST_F(ViewersTest, ControlBytesAreShownAsLessShowsThemWhateverPagerServes) {
+  temp.File("hostile.txt", kHostile);
+  const ToolDirectory plain(temp, "plain");  // sed, and no pager: the text on the terminal
+  plain.Link("sed");
+  plain.Link("cat");
+  const ToolDirectory more(temp, "more");  // a more that passes everything through
+  more.Link("sed");
+  more.Script("more", "exec /bin/cat\n");
+  const ToolDirectory sensible(temp, "sensible");
+  sensible.Link("sed");
+  sensible.Script("sensible-pager", "exec /bin/cat\n");
+  struct Case {
+    std::string viewer;
+    std::string path;
+    std::string pager;
+  };
+  const std::vector<Case> cases = {
+      {"LIST.COM", more.path(), ""},        {"LIST.COM", sensible.path(), ""},
+      {"LIST.COM", plain.path(), "cat"},    {"GWBASIC.EXE", more.path(), ""},
+      {"GWBASIC.EXE", plain.path(), "cat"}, {"GWBASIC.EXE", sensible.path(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.viewer + " PATH=" + c.path + " PAGER=" + c.pager);
+    const auto result = View(c.viewer, "hostile.txt",
+                             {{"PATH", c.path},
+                              {"PAGER", c.pager},
+                              {"LANG", "C.UTF-8"},
+                              {"LC_ALL", ""},
+                              {"LC_CTYPE", ""}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, kShown);
+  }
+  // Outside UTF-8 every C1 byte is a control: each is shown.
+  const auto latin = View("LIST.COM", "hostile.txt",
+                          {{"PATH", more.path()}, {"PAGER", ""}, {"LANG", "C"}, {"LC_ALL", ""}});
+  EXPECT_EQ(latin.output.find("\x9b"), std::string::npos) << latin.output;
+  EXPECT_NE(latin.output.find("C\xc2<9B>31mD<9B>32m"), std::string::npos) << latin.output;
+}
+
+TEST_F(ViewersTest, DebiansSensibleToolsComeFirst) {
+  temp.File("notes.txt", "notes\n");
+  const ToolDirectory tools(temp, "tools");
+  tools.Link("sed");
+  tools.Script("sensible-pager", "echo sensible-pager; exec /bin/cat\n");
+  tools.Script("less", "echo less\n");
+  tools.Script("sensible-editor", "echo sensible-editor \"$@\"\n");
+  tools.Script("vi", "echo vi\n");
+  const auto pager = View("LIST.COM", "notes.txt", {{"PATH", tools.path()}, {"PAGER", "less"}});
+  EXPECT_EQ(pager.output, "sensible-pager\nnotes\n");
+  const auto editor =
+      View("Q.EXE", "notes.txt", {{"PATH", tools.path()}, {"VISUAL", "vi"}, {"EDITOR", ""}});
+  EXPECT_EQ(editor.output, "sensible-editor -- notes.txt\n");
+}
+
+// An empty PATH names nothing, not even a shell, and no tool the settings name is found: each
+// viewer says which tool is missing.
+TEST_F(ViewersTest, AnEmptyPathNamesTheMissingTool) {
+  const std::string file = temp.File("a.txt", "text\n");
+  for (const char* viewer : {"LIST.COM", "Q.EXE", "VPIC.EXE", "QUICKFLI.EXE", "GWBASIC.EXE",
+                             "PMLIB.EXE", "PKUNZIP.EXE"}) {
+    SCOPED_TRACE(viewer);
+    const auto result = View(
+        viewer, file, {{"PATH", ""}, {"PAGER", "less -R"}, {"VISUAL", "vi"}, {"EDITOR", "vi"}});
+    EXPECT_NE(result.status, 0);
+    EXPECT_TRUE(result.output.starts_with(std::string(viewer) + ": no ")) << result.output;
+    EXPECT_NE(result.output.find("found"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("sh:"), std::string::npos) << result.output;
+  }
 }
 
 }  // namespace
