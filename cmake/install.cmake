@@ -48,6 +48,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps (package dpkg-dev) reads libc6, libstdc++6 and libgcc-s1 with their versions
 # from the binaries themselves.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The viewers ask Debian's sensible-pager and sensible-editor first; dpkg-shlibdeps adds its
+# libraries to this.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS sensible-utils)
 # LIST.COM pages text files, the hex dump and the archive lists through less.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS less)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "chafa, mpv, bwbasic, xxd, unzip, vim-tiny, dosbox")
