@@ -6,14 +6,26 @@ ARGS     ?=
 export ARGS
 PREFIX   ?= /usr/local
 
-# Debian packages the build and the tests need.
-PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev clang \
-            libclang-rt-14-dev valgrind xxd dpkg-dev file lintian
+# Debian packages, one list per need: building the program, then the tests on top of it. As root
+# a target installs what its lists name and is missing; otherwise it names them and stops. Add a
+# package a test needs to TEST_PACKAGES. The end-to-end tests run a DOS program in dosbox and
+# check the package with lintian.
+BUILD_PACKAGES := cmake g++ make
+TEST_PACKAGES  := pkg-config libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-14-dev \
+                  valgrind xxd dpkg-dev file lintian dosbox
+PACKAGES       := $(BUILD_PACKAGES)
+test sanitize fuzz fuzz-build fuzz-smoke: PACKAGES += $(TEST_PACKAGES)
 
-.PHONY: run build test sanitize deps clean format install deb
+# The program and its drive Z: (COMMAND.COM and the viewers), which it depends on.
+PROGRAM_TARGETS := quorvantel
+
+# `make test FUZZ_SMOKE=` leaves out the short fuzzing run.
+FUZZ_SMOKE ?= yes
+
+.PHONY: run build program configure test sanitize deps clean format install deb
 
 deps:
-	@missing=""; for p in $(PACKAGES); do \
+	@command -v dpkg-query >/dev/null || exit 0; missing=""; for p in $(PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -21,74 +33,87 @@ deps:
 	    echo "installing:$$missing"; \
 	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
 	  else \
-	    echo "missing Debian packages:$$missing (run as root, or install them)"; exit 1; \
+	    echo "missing Debian packages:$$missing (run this as root, or: apt-get install$$missing)"; exit 1; \
 	  fi; \
 	fi
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+# Configures $(BUILD) unless an earlier configure finished: CMake writes its cache first and the
+# build system last, so a cache without a build system is a configure that failed half-way.
+configure: deps
+	@if [ ! -f "$(BUILD)/Makefile" ] && [ ! -f "$(BUILD)/build.ninja" ]; then \
+	  echo "cmake -S . -B $(BUILD)"; \
+	  cmake -S . -B "$(BUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$(PREFIX)"; \
+	fi
 
-build: deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS)
+build: configure
+	cmake --build "$(BUILD)" -j $(JOBS)
+
+program: configure
+	cmake --build "$(BUILD)" -j $(JOBS) --target $(PROGRAM_TARGETS)
 
 # set -f keeps the shell from expanding a mask such as *.TXT before the program sees it, and
-# ARGS comes from the environment so that a word such as #N is not read as a comment.
-run: build
-	@set -f; ./$(BUILD)/quorvantel $$ARGS
+# ARGS comes from the environment so that a word such as #N is not read as a comment. The
+# program's normal end is status 1 (0 after --help or --version): both are a success here, any
+# other status is passed on.
+run: program
+	@set -f; status=0; "$(BUILD)/quorvantel" $$ARGS || status=$$?; \
+	if [ $$status -eq 1 ]; then exit 0; fi; exit $$status
 
-# The end-to-end tests run a DOS program in dosbox; nothing else needs it.
-test: PACKAGES += dosbox
-test: build fuzz-smoke
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# A build directory configured without the tests (by make run on a machine without their
+# packages) gets them now; ctest fails when it finds none.
+test: deps $(if $(FUZZ_SMOKE),fuzz-smoke)
+	cmake -S . -B "$(BUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+	cmake --build "$(BUILD)" -j $(JOBS)
+	cd "$(BUILD)" && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 sanitize: deps
-	cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
-	cmake --build $(SANBUILD) -j $(JOBS)
-	cd $(SANBUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B "$(SANBUILD)" -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DBUILD_TESTING=ON
+	cmake --build "$(SANBUILD)" -j $(JOBS)
+	cd "$(SANBUILD)" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # The program finds its Z: drive from where it stands, so the prefix may change at install time.
 # DESTDIR stages the files under another root: make install DESTDIR=/tmp/stage PREFIX=/usr
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX) --strip
+install: program
+	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" --prefix "$(PREFIX)" --strip
 
 # $(BUILD)/quorvantel_VERSION_ARCH.deb, installed to /usr; dpkg-shlibdeps and file compute its
 # dependencies.
 deb: PACKAGES += dpkg-dev file
-deb: build
-	cd $(BUILD) && cpack -G DEB
+deb: program
+	cd "$(BUILD)" && cpack -G DEB
 
 format:
-	find src tests dos bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find src tests dos bench -name '*.cpp' -o -name '*.h' | xargs -d '\n' clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD)
+	rm -rf "$(BUILD)" "$(SANBUILD)" "$(FUZZBUILD)"
 
 # Benchmarks, in a Release build of their own, never run by `make test`. As root the peers they
 # measure against (nnn, lf, vifm, mc, ranger) are installed first; otherwise those present are
 # measured. Figures: $(BENCHBUILD)/bench-results.txt and .json, micro-results.json.
 BENCHBUILD     ?= build-bench
-BENCH_PACKAGES := libbenchmark-dev nnn lf vifm mc ranger
+BENCH_PACKAGES := pkg-config libvterm-dev libbenchmark-dev nnn lf vifm mc ranger
 BENCHARGS      ?=
 
 .PHONY: bench bench-deps
 
 bench-deps:
 	@if [ "$$(id -u)" = 0 ]; then \
-	  $(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(BENCH_PACKAGES)"; \
+	  $(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(BENCH_PACKAGES)"; \
 	else \
 	  $(MAKE) --no-print-directory deps; \
 	fi
 
 bench: bench-deps
-	cmake -S . -B $(BENCHBUILD) -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=OFF
-	cmake --build $(BENCHBUILD) -j $(JOBS)
-	@if [ -x $(BENCHBUILD)/bench/micro_bench ]; then \
-	  ./$(BENCHBUILD)/bench/micro_bench --benchmark_out=$(BENCHBUILD)/micro-results.json \
+	cmake -S . -B "$(BENCHBUILD)" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build "$(BENCHBUILD)" -j $(JOBS)
+	@if [ -x "$(BENCHBUILD)/bench/micro_bench" ]; then \
+	  "$(BENCHBUILD)/bench/micro_bench" --benchmark_out="$(BENCHBUILD)/micro-results.json" \
 	    --benchmark_out_format=json; \
 	fi
-	./$(BENCHBUILD)/bench/terminal_bench --json $(BENCHBUILD)/bench-results.json \
-	  --large-json $(BENCHBUILD)/large-results.json --table $(BENCHBUILD)/bench-results.txt \
+	"$(BENCHBUILD)/bench/terminal_bench" --json "$(BENCHBUILD)/bench-results.json" \
+	  --large-json "$(BENCHBUILD)/large-results.json" --table "$(BENCHBUILD)/bench-results.txt" \
 	  $(BENCHARGS)
 
 # Fuzzing with libFuzzer in a clang build of its own. `make fuzz` runs every target for
@@ -103,21 +128,21 @@ FUZZ_TARGETS       := key_decoder dos_mask dos_names dos_path picker_paths comma
 .PHONY: fuzz fuzz-build fuzz-smoke
 
 fuzz-build: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DQV_FUZZ=ON -DQV_TESTS=OFF -DQV_BENCH=OFF
-	cmake --build $(FUZZBUILD) --target fuzz_targets -j $(JOBS)
+	CC=clang CXX=clang++ cmake -S . -B "$(FUZZBUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQV_FUZZ=ON -DBUILD_TESTING=OFF -DQV_BENCH=OFF
+	cmake --build "$(FUZZBUILD)" --target fuzz_targets -j $(JOBS)
 
 # $(1): the seconds per target; $(2): the directory that takes the new inputs, before the seeds.
 define run_fuzz_targets
-	@failed=""; mkdir -p $(FUZZBUILD)/logs; for t in $(FUZZ_TARGETS); do \
-	  mkdir -p $(2)/$$t $(FUZZBUILD)/artifacts/$$t; \
+	@failed=""; mkdir -p "$(FUZZBUILD)/logs"; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p "$(2)/$$t" "$(FUZZBUILD)/artifacts/$$t"; \
 	  echo "fuzz_$$t: $(1) s"; \
-	  if ./$(FUZZBUILD)/tests/fuzz/fuzz_$$t $(2)/$$t tests/fuzz/corpus/$$t -max_total_time=$(1) \
-	       -artifact_prefix=$(FUZZBUILD)/artifacts/$$t/ -print_final_stats=1 \
-	       > $(FUZZBUILD)/logs/$$t.log 2>&1; then \
-	    grep -E '^#[0-9]+[[:space:]]+DONE' $(FUZZBUILD)/logs/$$t.log; \
+	  if "$(FUZZBUILD)/tests/fuzz/fuzz_$$t" "$(2)/$$t" "tests/fuzz/corpus/$$t" -max_total_time=$(1) \
+	       -artifact_prefix="$(FUZZBUILD)/artifacts/$$t/" -print_final_stats=1 \
+	       > "$(FUZZBUILD)/logs/$$t.log" 2>&1; then \
+	    grep -E '^#[0-9]+[[:space:]]+DONE' "$(FUZZBUILD)/logs/$$t.log"; \
 	  else \
-	    tail -n 40 $(FUZZBUILD)/logs/$$t.log; failed="$$failed $$t"; \
+	    tail -n 40 "$(FUZZBUILD)/logs/$$t.log"; failed="$$failed $$t"; \
 	  fi; \
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzz targets that failed:$$failed"; exit 1; fi
@@ -127,5 +152,5 @@ fuzz: fuzz-build
 	$(call run_fuzz_targets,$(FUZZ_SECONDS),$(FUZZBUILD)/corpus)
 
 fuzz-smoke: fuzz-build
-	rm -rf $(FUZZBUILD)/smoke
+	rm -rf "$(FUZZBUILD)/smoke"
 	$(call run_fuzz_targets,$(FUZZ_SMOKE_SECONDS),$(FUZZBUILD)/smoke)

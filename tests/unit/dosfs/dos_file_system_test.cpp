@@ -445,6 +445,7 @@ TEST_F(DosFileSystemTest, ReadOnlyByOwnerModeAndOthersBits) {
     uid_t owner;
     std::string listed;
   };
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the files to nobody and to root";
   const uid_t nobody = 65534;
   const std::vector<Case> cases = {
       {"OWN_RO.TXT", 0444, nobody, "OWN_RO.TXT:21"},

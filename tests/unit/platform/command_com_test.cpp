@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,12 +13,25 @@
 
 namespace {
 
-// The real COMMAND.COM of the build, given its tail as RunChild gives it: cut at blanks.
+// The real COMMAND.COM of the build, given its tail as RunChild gives it: cut at blanks. It runs
+// from a copy of its own that the unprivileged cases reach wherever the checkout stands.
 class CommandComTest : public ::testing::Test {
  protected:
   void SetUp() override {
     chmod(temp.path().c_str(), 0755);
-    dos.MapDrive('Z', QV_BUILD_DOS_DIR);
+    chmod(zDrive.path().c_str(), 0755);
+    const std::string copy = zDrive.path() + "/COMMAND.COM";
+    std::filesystem::copy_file(QV_BUILD_DOS_DIR "/COMMAND.COM", copy);
+    MakeExecutable(copy);
+    dos.MapDrive('Z', zDrive.path());
+  }
+
+  // Whether the unprivileged child can run the copy: not when the temporary directory lies
+  // where others cannot pass.
+  bool UnprivilegedReachesCommandCom() const {
+    if (geteuid() != 0) return true;
+    const std::string copy = zDrive.path() + "/COMMAND.COM";
+    return AsUnprivileged([&] { return access(copy.c_str(), X_OK) == 0 ? "yes" : "no"; }) == "yes";
   }
 
   ProgramResult Run(const std::string& tail, const std::string& directory,
@@ -42,6 +56,7 @@ class CommandComTest : public ::testing::Test {
   }
 
   TempDir temp;
+  TempDir zDrive;
   DosFileSystem dos;
 };
 
@@ -112,8 +127,14 @@ TEST_F(CommandComTest, AnythingElseIsAnErrorWithAMessage) {
       {"/C echo x > Q:\\F.TXT", "", false},
       {"/C NOSUCH.EXE", "", false},
   };
+  const bool unprivilegedRuns = UnprivilegedReachesCommandCom();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
+    if (c.unprivileged && !unprivilegedRuns) {
+      std::cout << "skipped \"" << c.tail << "\" in " << c.directory << ": the user nobody cannot "
+                << "reach " << zDrive.path() << " to run COMMAND.COM\n";
+      continue;
+    }
     const auto result = Run(c.tail, temp.path() + "/" + c.directory, c.unprivileged);
     EXPECT_NE(result.status, 0);
     EXPECT_NE(result.output.find("COMMAND.COM: "), std::string::npos) << result.output;
