@@ -76,7 +76,7 @@ class DialogTest : public QuorvantelTest {
         },
         "the dialog holding " + std::string(text));
     if (!shown) return shown;
-    return session_->WaitForQuiet();
+    return session_->WaitForIdle();
   }
 
   // Empties the field with Alt-D, types `text` and waits until the field shows `shown`.
@@ -164,7 +164,7 @@ TEST_F(DialogTest, TheReadingNoteIsSeenBeforeTheNewListing) {
 
 TEST_F(DialogTest, DirectoryThatDoesNotExistRingsAndTheOldListComesBack) {
   ASSERT_TRUE(RunToList({.arguments = {"*.TXT"}}));
-  ASSERT_TRUE(session_->WaitForQuiet());
+  ASSERT_TRUE(session_->WaitForIdle());
   const std::vector<std::string> before = Picture(*session_);
   ASSERT_TRUE(OpenDialog("D:\\*.TXT"));
   const long bells = Bells(*session_);
@@ -174,7 +174,7 @@ TEST_F(DialogTest, DirectoryThatDoesNotExistRingsAndTheOldListComesBack) {
   ASSERT_TRUE(session_->WaitFor(
       [&] { return Bells(*session_) > bells && ListingShown(*session_, "D:\\*.TXT", 2); },
       "the bell and the old listing"));
-  ASSERT_TRUE(session_->WaitForQuiet());
+  ASSERT_TRUE(session_->WaitForIdle());
   EXPECT_EQ(Bells(*session_), bells + 1);
   EXPECT_EQ(Picture(*session_), before);
   ASSERT_TRUE(QuitToFarewell(*session_));
@@ -184,14 +184,14 @@ TEST_F(DialogTest, EscapeChangesNothing) {
   ASSERT_TRUE(RunToList({.arguments = {"*.TXT"}}));
   session_->Send(xterm::kRight);
   ASSERT_TRUE(WaitForBar(*session_, ShortViewBar(20, 8, "ONE.TXT")));
-  ASSERT_TRUE(session_->WaitForQuiet());
+  ASSERT_TRUE(session_->WaitForIdle());
   const std::vector<std::string> before = Picture(*session_);
   ASSERT_TRUE(OpenDialog("D:\\*.TXT"));
 
   ASSERT_TRUE(Type("D:\\DOCS\\", "D:\\DOCS\\"));
   session_->Send(xterm::kEscape);
   ASSERT_TRUE(WaitForListing(*session_, "D:\\*.TXT", 2));
-  ASSERT_TRUE(session_->WaitForQuiet());
+  ASSERT_TRUE(session_->WaitForIdle());
   EXPECT_EQ(Picture(*session_), before);
   EXPECT_FALSE(session_->CursorVisible());
 

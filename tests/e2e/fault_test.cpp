@@ -127,7 +127,8 @@ TEST_F(FaultTest, UnwritableFdataLeavesTheRunGoingOn) {
       chmod(marks_.Path().c_str(), 0777);
       if (geteuid() == 0 && !RunAsNobody(options, {viewerDrive_.Path()})) {
         chmod(directory_.Path().c_str(), 0755);
-        GTEST_SKIP() << "running as root without setpriv to become nobody, for whom a read-only "
+        GTEST_SKIP() << "running as root without setpriv to become nobody, or without a place "
+                        "nobody reaches for a copy of the program; for nobody a read-only "
                         "directory would stop the write";
       }
     } else {
@@ -193,7 +194,7 @@ TEST_F(FaultTest, SignalFromOutsideLeavesTheTerminalAsFound) {
       session_->Send("d");
       ASSERT_TRUE(session_->WaitFor(
           [&] { return session_->Text(22, 3, 22) == "  Directory of Files  "; }, "the dialog"));
-      ASSERT_TRUE(session_->WaitForQuiet());
+      ASSERT_TRUE(session_->WaitForIdle());
     }
     pid_t child = 0;
     if (test.moment == Moment::kChild) {
@@ -202,13 +203,13 @@ TEST_F(FaultTest, SignalFromOutsideLeavesTheTerminalAsFound) {
                                     "the viewer to start"));
       child = std::atoi(ReadFile(Mark()).c_str());
       ASSERT_GT(child, 0);
-      ASSERT_TRUE(session_->WaitForQuiet());
+      ASSERT_TRUE(session_->WaitForIdle());
     }
 
     session_->Signal(test.signal);
     if (test.moment == Moment::kChild && test.signal == SIGINT) {
       // Ignored while the child runs; once it has ended the program goes on.
-      ASSERT_TRUE(session_->WaitForQuiet(300ms));
+      ASSERT_TRUE(session_->WaitForIdle());
       ASSERT_TRUE(session_->Running());
       kill(child, SIGKILL);
       ASSERT_TRUE(session_->WaitFor([&] { return KeyPromptShown(*session_); }, "the key prompt"));
@@ -255,22 +256,22 @@ TEST_F(FaultTest, SessionRunsCleanUnderValgrind) {
         "the list of " + std::string(title), kSlow);
   };
   ASSERT_TRUE(listed("D:\\*.*")) << ReadFile(log);
-  ASSERT_TRUE(session_->WaitForQuiet(500ms, kSlow));
+  ASSERT_TRUE(session_->WaitForIdle(kSlow));
   session_->Send(xterm::kRight);
-  ASSERT_TRUE(session_->WaitForQuiet(500ms, kSlow));
+  ASSERT_TRUE(session_->WaitForIdle(kSlow));
   session_->Send(" ");
-  ASSERT_TRUE(session_->WaitForQuiet(500ms, kSlow));
+  ASSERT_TRUE(session_->WaitForIdle(kSlow));
   session_->Send(xterm::kCtrlHome);
-  ASSERT_TRUE(session_->WaitForQuiet(500ms, kSlow));
+  ASSERT_TRUE(session_->WaitForIdle(kSlow));
   session_->Send(xterm::kEnter);
   ASSERT_TRUE(listed("D:\\DOCS\\*.*")) << ReadFile(log);
-  ASSERT_TRUE(session_->WaitForQuiet(500ms, kSlow));
+  ASSERT_TRUE(session_->WaitForIdle(kSlow));
   session_->Send("d");
   ASSERT_TRUE(session_->WaitFor(
       [&] { return session_->Text(22, 3, 22) == "  Directory of Files  "; }, "the dialog", kSlow));
-  ASSERT_TRUE(session_->WaitForQuiet(500ms, kSlow));
+  ASSERT_TRUE(session_->WaitForIdle(kSlow));
   session_->Send(xterm::kEscape);
-  ASSERT_TRUE(session_->WaitForQuiet(500ms, kSlow));
+  ASSERT_TRUE(session_->WaitForIdle(kSlow));
   session_->Send(xterm::kEscape);
   ASSERT_TRUE(session_->WaitFor([&] { return FarewellShown(*session_); }, "the farewell", kSlow));
   EXPECT_EQ(session_->WaitExit(kSlow), ExitStatus::Exited(1)) << ReadFile(log);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <system_error>
 
 namespace e2e {
@@ -269,7 +270,7 @@ testing::AssertionResult MoveBarTo(TerminalSession& session, std::string_view na
   session.Send(keys);
   auto moved = WaitForBar(session, ShortViewBar(to % 5 * 14 + 6, to / 5 + 8, name));
   if (!moved) return moved;
-  return session.WaitForQuiet();
+  return session.WaitForIdle();
 }
 
 std::vector<std::string> EntriesNamed(const std::string& root, std::string_view name) {
@@ -284,20 +285,54 @@ std::vector<std::string> EntriesNamed(const std::string& root, std::string_view 
   return found;
 }
 
-bool RunAsNobody(SessionOptions& options, const std::vector<std::string>& directories) {
-  constexpr const char* kSetpriv = "/usr/bin/setpriv";
-  if (access(kSetpriv, X_OK) != 0) return false;
-  // Every directory on the way to the program must let others pass, and the program run.
-  for (std::filesystem::path path = options.program; path != path.parent_path();
+namespace {
+
+bool OthersReach(const std::filesystem::path& program) {
+  for (std::filesystem::path path = program; path != path.parent_path();
        path = path.parent_path()) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) return false;
   }
+  return true;
+}
+
+// A copy of `program` with the dos directory beside it (its drive Z:), in a directory others may
+// enter, made once for the test program and removed when it ends; empty when it cannot be made.
+std::string ReachableCopy(const std::string& program) {
+  static ScratchDirectory copies;
+  static std::map<std::string, std::string> made;
+  if (const auto found = made.find(program); found != made.end()) return found->second;
+  const std::filesystem::path source(program);
+  const std::filesystem::path place =
+      std::filesystem::path(copies.Path()) / std::to_string(made.size());
+  const std::filesystem::path copy = place / source.filename();
+  std::error_code error;
+  std::filesystem::create_directories(place, error);
+  if (!error) std::filesystem::copy_file(source, copy, error);
+  if (!error && std::filesystem::exists(source.parent_path() / "dos")) {
+    std::filesystem::copy(source.parent_path() / "dos", place / "dos",
+                          std::filesystem::copy_options::recursive, error);
+  }
+  const bool open = !error && chmod(copies.Path().c_str(), 0755) == 0 &&
+                    chmod(place.c_str(), 0755) == 0 && OthersReach(copy);
+  return made[program] = open ? copy.string() : std::string();
+}
+
+}  // namespace
+
+bool RunAsNobody(SessionOptions& options, const std::vector<std::string>& directories) {
+  constexpr const char* kSetpriv = "/usr/bin/setpriv";
+  if (access(kSetpriv, X_OK) != 0) return false;
+  // Every directory on the way to the program must let others pass, and the program run: where
+  // the checkout does not, nobody runs a copy.
+  std::string program = options.program;
+  if (!OthersReach(program)) program = ReachableCopy(program);
+  if (program.empty()) return false;
   for (const std::string& directory : directories) {
     if (chmod(directory.c_str(), 0755) != 0) Refused("cannot open", directory);
   }
   options.arguments.insert(options.arguments.begin(),
-                           {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
+                           {"--reuid=65534", "--regid=65534", "--clear-groups", program});
   options.program = kSetpriv;
   return true;
 }

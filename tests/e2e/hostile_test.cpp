@@ -17,8 +17,6 @@
 namespace e2e {
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr std::string_view kSubdirectory = "sub\ndir";
 constexpr std::string_view kInnerFile = "in\x1b[Hner.txt";
 
@@ -258,7 +256,7 @@ TEST_F(ManyEntriesTest, LaterListingTooBigIsShortenedAndTheRunGoesOn) {
   session_->Send(xterm::kEnter);
   ASSERT_TRUE(session_->WaitFor([&] { return session_->Text(7, 5, 11) == "D:\\BIG\\*.* "; },
                                 "the list of D:\\BIG\\"));
-  ASSERT_TRUE(session_->WaitForQuiet());
+  ASSERT_TRUE(session_->WaitForIdle());
   const int shown = MatchingFilesShown(*session_);
   EXPECT_GT(shown, 100) << session_->ScreenDump();
   EXPECT_LT(shown, kManyEntries) << session_->ScreenDump();
@@ -272,7 +270,7 @@ TEST_F(ManyEntriesTest, LaterListingTooBigIsShortenedAndTheRunGoesOn) {
   session_->Send(xterm::kEnter);
   ASSERT_TRUE(WaitForListing(*session_, "D:\\BIG\\*.*", shown));
   session_->Send(xterm::kCtrlEnd);
-  ASSERT_TRUE(session_->WaitForQuiet());
+  ASSERT_TRUE(session_->WaitForIdle());
   session_->Send(xterm::kEnter);
   ASSERT_TRUE(session_->WaitFor([&] { return KeyPromptShown(*session_); }, "the key prompt"));
   const std::vector<RecordingViewer::Record> records = viewer.TakeRecords();
@@ -311,7 +309,7 @@ class DeepPathTest : public QuorvantelTest {
     auto shown = session_->WaitFor([&] { return ShortViewNames(*session_) == names; },
                                    "the list of " + names.back());
     if (!shown) return shown;
-    return session_->WaitForQuiet();
+    return session_->WaitForIdle();
   }
 
   std::vector<std::string> levels_;  // host paths, LEVEL01 first
@@ -352,7 +350,7 @@ TEST_F(DeepPathTest, StartsAtTheDeepestAncestorThatFitsAndWritesFdataWhereStarte
   ASSERT_TRUE(WaitForNames({"..", "FDATA.BAT", "FILE9.TXT"}));
   ASSERT_TRUE(MoveBarTo(*session_, "FILE9.TXT"));
   session_->Send(xterm::kEnter);
-  ASSERT_TRUE(session_->WaitForQuiet(300ms));
+  ASSERT_TRUE(session_->WaitForIdle());
   EXPECT_FALSE(KeyPromptShown(*session_));
   EXPECT_TRUE(viewer.TakeRecords().empty());
   EXPECT_EQ(FindBar(*session_), ShortViewBar(34, 8, "FILE9.TXT"));

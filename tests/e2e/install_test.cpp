@@ -1,10 +1,13 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +15,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/harness/quorvantel_session.h"
@@ -68,16 +70,23 @@ Finished RunToEnd(const std::vector<std::string>& argv, const std::string& scrat
     execv(pointers[0], pointers.data());
     _exit(127);
   }
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  int raw = 0;
-  while (waitpid(pid, &raw, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > end) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &raw, 0);
-      return finished;
-    }
-    std::this_thread::sleep_for(milliseconds{10});
+  // A pidfd becomes readable when the child ends: poll() waits for that or the deadline.
+  const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  pollfd watched{ended, POLLIN, 0};
+  int ready = 1;
+  while (ended >= 0 &&
+         (ready = poll(&watched, 1, static_cast<int>(deadline.count()))) < 0 &&
+         errno == EINTR) {
   }
+  const bool inTime = ready > 0;
+  if (ended >= 0) close(ended);
+  int raw = 0;
+  if (!inTime) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &raw, 0);
+    return finished;
+  }
+  waitpid(pid, &raw, 0);
   finished.status =
       WIFSIGNALED(raw) ? ExitStatus::KilledBy(WTERMSIG(raw)) : ExitStatus::Exited(WEXITSTATUS(raw));
   if (stdoutPath.empty()) finished.out = ReadFile(outPath);
@@ -146,8 +155,8 @@ class InstallTest : public testing::Test {
   static testing::AssertionResult PickTheFile(TerminalSession& session) {
     auto shown = session.WaitFor([&] { return ListWindowShown(session); }, "the list window");
     if (!shown) return shown;
-    auto quiet = session.WaitForQuiet();
-    if (!quiet) return quiet;
+    auto idle = session.WaitForIdle();
+    if (!idle) return idle;
     session.Send("\r");
     return testing::AssertionSuccess();
   }

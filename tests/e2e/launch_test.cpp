@@ -48,7 +48,7 @@ class LaunchTest : public QuorvantelTest {
     session_->Send(xterm::kEnter);
     auto prompted = session_->WaitFor([&] { return KeyPromptShown(*session_); }, "the key prompt");
     if (!prompted) return prompted;
-    return session_->WaitForQuiet();
+    return session_->WaitForIdle();
   }
 };
 

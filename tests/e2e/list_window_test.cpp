@@ -28,7 +28,7 @@ TEST_F(ListWindowTest, ResizeRepaintsTheWholeWindow) {
   ASSERT_TRUE(RunToList());
   // Shrinking loses the cells outside 60x20; growing back shows them only if all is repainted.
   session_->Resize(60, 20);
-  ASSERT_TRUE(session_->WaitForQuiet());
+  ASSERT_TRUE(session_->WaitForIdle());
   ASSERT_TRUE(session_->Running()) << session_->ScreenDump();
   session_->Resize(80, 25);
   ASSERT_TRUE(session_->WaitFor([&] { return ListWindowShown(*session_); },

@@ -41,7 +41,7 @@ class MouseTest : public QuorvantelTest {
     session_->Send(input);
     auto moved = WaitForBar(*session_, EntryBar(entry));
     if (!moved) return moved;
-    return session_->WaitForQuiet();
+    return session_->WaitForIdle();
   }
 };
 

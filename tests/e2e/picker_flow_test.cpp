@@ -87,7 +87,7 @@ class PickerFlowTest : public QuorvantelTest {
     session_->Send(key);
     auto moved = WaitForBar(*session_, bar);
     if (!moved) return moved;
-    return session_->WaitForQuiet();
+    return session_->WaitForIdle();
   }
 };
 
@@ -295,7 +295,7 @@ TEST_F(PickerFlowTest, SevenBitLocaleDrawsFramesWithPlainCharacters) {
   ASSERT_TRUE(Run({.arguments = {"*.TXT"}, .setEnvironment = {{"LANG", "C"}, {"LC_ALL", "C"}}}));
   ASSERT_TRUE(session_->WaitFor([&] { return session_->Text(7, 6, 18) == "Matching files: 30"; },
                                 "the list window"));
-  ASSERT_TRUE(session_->WaitForQuiet());
+  ASSERT_TRUE(session_->WaitForIdle());
   const TerminalSession& screen = *session_;
   EXPECT_EQ(screen.Text(5, 3, 4), "+---");
   EXPECT_EQ(screen.CellText(76, 3), "+");
@@ -377,7 +377,7 @@ TEST_F(PickerFlowTest, ResizeWhileTheListIsShownRepaintsIt) {
 
   // Too small to show it all: nothing breaks, and growing back shows every cell again.
   session_->Resize(60, 20);
-  ASSERT_TRUE(session_->WaitForQuiet());
+  ASSERT_TRUE(session_->WaitForIdle());
   ASSERT_TRUE(session_->Running()) << session_->ScreenDump();
   session_->Resize(80, 25);
   ASSERT_TRUE(WaitForListing(*session_, "D:\\*.TXT", 30));

@@ -230,7 +230,7 @@ testing::AssertionResult WaitForListing(TerminalSession& session, std::string_vi
   what << "the list of " << pathTitle << " with " << files << " matching files";
   auto shown = session.WaitFor([&] { return ListingShown(session, pathTitle, files); }, what.str());
   if (!shown) return shown;
-  return session.WaitForQuiet();
+  return session.WaitForIdle();
 }
 
 testing::AssertionResult QuitToFarewell(TerminalSession& session) {
@@ -286,7 +286,7 @@ testing::AssertionResult QuorvantelTest::RunToList(RunOptions run) {
   if (!started) return started;
   auto shown = session_->WaitFor([&] { return ListWindowShown(*session_); }, "the list window");
   if (!shown) return shown;
-  return session_->WaitForQuiet();
+  return session_->WaitForIdle();
 }
 
 }  // namespace e2e

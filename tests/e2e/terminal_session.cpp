@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -17,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <sstream>
 
@@ -27,9 +30,6 @@ namespace e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// How long the pty must stay silent after the child ended before its output counts as read.
-constexpr milliseconds kDrainQuiet{100};
 
 int ColourIndex(const VTermColor& colour, bool isForeground) {
   if (isForeground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
@@ -43,6 +43,43 @@ std::string ColourName(int colour) {
   if (colour == kDefaultColour) return "default";
   if (colour == kRgbColour) return "rgb";
   return std::to_string(colour);
+}
+
+// The state letter of /proc/PID/stat (R running, S sleeping, D disk...), '?' when it is gone.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  // The command name in parentheses may hold blanks and parentheses: the state follows the last.
+  const auto close = text.rfind(')');
+  if (close == std::string::npos || close + 2 >= text.size()) return '?';
+  return text[close + 2];
+}
+
+// The children of every thread of `pid`, where the kernel lists them.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  std::error_code error;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream list(task.path() / "children");
+    pid_t child = 0;
+    while (list >> child) children.push_back(child);
+  }
+  return children;
+}
+
+// Whether the program sleeps in a delay of its own rather than waiting for input, by the system
+// call /proc shows it in; unknown (false) where /proc does not show it. Input is awaited with
+// poll(), a delay with ppoll() or a sleep.
+bool InADelay(pid_t pid) {
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  if (!(syscall >> number)) return false;
+#ifdef SYS_poll
+  if (number == SYS_ppoll) return true;
+#endif
+  return number == SYS_nanosleep || number == SYS_clock_nanosleep;
 }
 
 bool IsPrefixedBy(std::string_view name, std::string_view prefix) {
@@ -268,6 +305,33 @@ bool TerminalSession::Receive(milliseconds timeout) {
   return any;
 }
 
+// Reads what the pty holds without waiting. A read that finds nothing first lets the kernel
+// deliver what the program has already written, which poll() alone may not yet report.
+bool TerminalSession::ReadAvailable() {
+  bool any = false;
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return any;
+    any = true;
+    pending_.append(buffer, static_cast<size_t>(got));
+  }
+}
+
+bool TerminalSession::ProgramWaits() const {
+  if (pid_ <= 0) return true;
+  if (InADelay(pid_)) return false;
+  std::vector<pid_t> processes = {pid_};
+  for (std::size_t i = 0; i < processes.size(); ++i) {
+    const char state = ProcessState(processes[i]);
+    // Sleeping, stopped or gone; R and D still have something to do.
+    if (state == 'R' || state == 'D') return false;
+    for (pid_t child : ChildrenOf(processes[i])) processes.push_back(child);
+  }
+  return true;
+}
+
 void TerminalSession::Feed(size_t length) {
   vterm_input_write(vterm_, pending_.data(), length);
   vterm_screen_flush_damage(screen_);
@@ -291,9 +355,9 @@ bool TerminalSession::Pump(milliseconds timeout) {
   return any;
 }
 
+// After the program has ended everything it wrote is in the pty.
 void TerminalSession::Drain() {
-  while (Receive(kDrainQuiet)) {
-  }
+  ReadAvailable();
 }
 
 bool TerminalSession::Reap() {
@@ -345,19 +409,22 @@ testing::AssertionResult TerminalSession::WaitForText(int col, int row, std::str
       what.str(), timeout);
 }
 
-testing::AssertionResult TerminalSession::WaitForQuiet(milliseconds quiet, milliseconds timeout) {
+testing::AssertionResult TerminalSession::WaitForIdle(milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
-  auto lastOutput = Clock::now();
   for (;;) {
-    auto now = Clock::now();
-    if (now - lastOutput >= quiet) return testing::AssertionSuccess();
-    if (now >= deadline) {
-      return Failure("timed out waiting for the output to stop for " +
-                     std::to_string(quiet.count()) + " ms");
+    // The state first, then the read: what the program wrote before it went to sleep is read.
+    bool waits = Reap() || ProgramWaits();
+    const bool more = ReadAvailable();
+    Feed(pending_.size());
+    if (outputAtEscape_ && raw_.size() == *outputAtEscape_ && Running()) waits = false;
+    if (outputAtEscape_ && raw_.size() != *outputAtEscape_) outputAtEscape_.reset();
+    if (waits && !more) return testing::AssertionSuccess();
+    auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      return Failure("timed out after " + std::to_string(timeout.count()) +
+                     " ms waiting for the program to wait for input");
     }
-    auto step = std::min(std::chrono::duration_cast<milliseconds>(quiet - (now - lastOutput)),
-                         std::chrono::duration_cast<milliseconds>(deadline - now));
-    if (Pump(std::max(step, milliseconds{1}))) lastOutput = Clock::now();
+    if (!more) Receive(std::min(left, milliseconds{2}));
   }
 }
 
@@ -374,6 +441,11 @@ std::optional<ExitStatus> TerminalSession::WaitExit(milliseconds timeout) {
 }
 
 void TerminalSession::Send(std::string_view bytes) {
+  if (!bytes.empty() && bytes.back() == '\x1b') {
+    outputAtEscape_ = raw_.size() + pending_.size();
+  } else if (!bytes.empty()) {
+    outputAtEscape_.reset();
+  }
   const auto deadline = Clock::now() + kDefaultTimeout;
   while (!bytes.empty() && Clock::now() < deadline) {
     ssize_t put = write(master_, bytes.data(), bytes.size());

@@ -78,8 +78,9 @@ testing::AssertionResult MoveBarTo(TerminalSession& session, std::string_view na
 std::vector<std::string> EntriesNamed(const std::string& root, std::string_view name);
 
 // Rewrites `options` to run the program as the user nobody through setpriv, and lets nobody
-// into `directories`. False, with nothing changed, when setpriv is missing or nobody could not
-// reach the program.
+// into `directories`. Where nobody cannot reach the program, it runs a copy (with its drive Z:)
+// in a directory of its own. False, with nothing changed, when setpriv is missing or no copy
+// could be made where nobody reaches it.
 bool RunAsNobody(SessionOptions& options, const std::vector<std::string>& directories);
 
 // "SET NAME=" and "SET FULLNAME=" lines for `dosName` as COMMAND.COM's echo writes them.

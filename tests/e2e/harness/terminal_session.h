@@ -102,9 +102,10 @@ class TerminalSession {
                                    milliseconds timeout = kDefaultTimeout);
   testing::AssertionResult WaitForText(int col, int row, std::string_view text,
                                        milliseconds timeout = kDefaultTimeout);
-  // Reads output until none has come for `quiet`: the program has drawn what it draws and waits.
-  testing::AssertionResult WaitForQuiet(milliseconds quiet = milliseconds{150},
-                                        milliseconds timeout = kDefaultTimeout);
+  // Reads output until the program waits for input, with everything it wrote read: it and every
+  // process it started sleep, the program not in a delay, and the pty holds no more of its
+  // output. Also done when the program has ended.
+  testing::AssertionResult WaitForIdle(milliseconds timeout = kDefaultTimeout);
   // Reads output until the program ends, then what is still in the pty.
   std::optional<ExitStatus> WaitExit(milliseconds timeout = kDefaultTimeout);
   bool Running();
@@ -139,6 +140,8 @@ class TerminalSession {
   friend struct SessionCallbacks;
 
   bool Receive(milliseconds timeout);
+  bool ReadAvailable();
+  bool ProgramWaits() const;
   void Feed(size_t length);
   bool FeedUntil(const std::function<bool()>& done);
   bool Pump(milliseconds timeout);
@@ -162,6 +165,9 @@ class TerminalSession {
   int cursorShape_ = 1;
   int mouseMode_ = 0;
   bool altScreen_ = false;
+  // After a bare Escape, the output size when it was sent: the program keeps such a byte until
+  // no more follow (it may begin a key's sequence), and only its answer shows it was taken.
+  std::optional<size_t> outputAtEscape_;
 };
 
 // Every SGR sequence in `raw` that sets a colour (30-37, 40-47, 90-97, 100-107, 38;..., 48;...).
