@@ -74,13 +74,13 @@ sanitize: deps
 
 # The program finds its Z: drive from where it stands, so the prefix may change at install time.
 # DESTDIR stages the files under another root: make install DESTDIR=/tmp/stage PREFIX=/usr
-install: program
+install: build
 	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" --prefix "$(PREFIX)" --strip
 
 # $(BUILD)/quorvantel_VERSION_ARCH.deb, installed to /usr; dpkg-shlibdeps and file compute its
 # dependencies.
 deb: PACKAGES += dpkg-dev file
-deb: program
+deb: build
 	cd "$(BUILD)" && cpack -G DEB
 
 format:
