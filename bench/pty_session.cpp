@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 
 namespace bench {
 
@@ -268,7 +267,12 @@ std::optional<rusage> PtySession::Finish(std::chrono::milliseconds grace) {
     while (Running() && Clock::now() < deadline) Pump(std::chrono::milliseconds{10});
     if (Running()) {
       kill(pid_, SIGKILL);
-      while (Running()) std::this_thread::sleep_for(std::chrono::milliseconds{1});
+      int status = 0;
+      rusage usage{};
+      while (wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
+      }
+      reaped_ = true;
+      usage_ = usage;
     }
   }
   return usage_;
