@@ -319,17 +319,73 @@ bool TerminalSession::ReadAvailable() {
   }
 }
 
+// The program and every process it started.
+std::vector<pid_t> TerminalSession::Processes() const {
+  std::vector<pid_t> processes;
+  if (pid_ > 0) processes.push_back(pid_);
+  for (std::size_t i = 0; i < processes.size(); ++i) {
+    for (pid_t child : ChildrenOf(processes[i])) processes.push_back(child);
+  }
+  return processes;
+}
+
 bool TerminalSession::ProgramWaits() const {
   if (pid_ <= 0) return true;
   if (InADelay(pid_)) return false;
-  std::vector<pid_t> processes = {pid_};
-  for (std::size_t i = 0; i < processes.size(); ++i) {
-    const char state = ProcessState(processes[i]);
+  for (pid_t process : Processes()) {
     // Sleeping, stopped or gone; R and D still have something to do.
+    const char state = ProcessState(process);
     if (state == 'R' || state == 'D') return false;
-    for (pid_t child : ChildrenOf(processes[i])) processes.push_back(child);
   }
   return true;
+}
+
+std::map<pid_t, TerminalSession::Activity> TerminalSession::SessionActivity() const {
+  std::map<pid_t, Activity> activities;
+  for (pid_t process : Processes()) {
+    Activity& activity = activities[process];
+    const std::string proc = "/proc/" + std::to_string(process);
+    std::ifstream io(proc + "/io");
+    std::string name;
+    unsigned long long value = 0;
+    while (io >> name >> value) {
+      if (name == "rchar:") {
+        activity.bytesRead = value;
+        break;
+      }
+    }
+    std::ifstream status(proc + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+        activity.sleeps = std::stoull(line.substr(line.find(':') + 1));
+      }
+    }
+  }
+  return activities;
+}
+
+// Input sent is taken once the terminal holds none of it for the program and the program or a
+// child has acted since: read (by the bytes /proc shows, or where it does not, by having gone
+// back to sleep), ended, or started a child. Until then a program asleep has not yet seen it.
+bool TerminalSession::InputTaken() const {
+  if (!activityAtSend_) return true;
+  int unread = 0;
+  if (ioctl(slave_, TIOCINQ, &unread) == 0 && unread > 0) return false;
+  const std::map<pid_t, Activity> now = SessionActivity();
+  for (const auto& [process, before] : *activityAtSend_) {
+    const auto after = now.find(process);
+    if (after == now.end()) return true;
+    if (before.bytesRead && after->second.bytesRead) {
+      if (*after->second.bytesRead > *before.bytesRead) return true;
+    } else if (after->second.sleeps > before.sleeps) {
+      return true;
+    }
+  }
+  for (const auto& entry : now) {
+    if (activityAtSend_->count(entry.first) == 0) return true;
+  }
+  return false;
 }
 
 void TerminalSession::Feed(size_t length) {
@@ -412,8 +468,11 @@ testing::AssertionResult TerminalSession::WaitForText(int col, int row, std::str
 testing::AssertionResult TerminalSession::WaitForIdle(milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
-    // The state first, then the read: what the program wrote before it went to sleep is read.
-    bool waits = Reap() || ProgramWaits();
+    // Input taken first, then the state, then the read: what the program wrote before it went to
+    // sleep with the input taken is read.
+    const bool ended = Reap();
+    if (!ended && activityAtSend_ && InputTaken()) activityAtSend_.reset();
+    bool waits = ended || (!activityAtSend_ && ProgramWaits());
     const bool more = ReadAvailable();
     Feed(pending_.size());
     if (outputAtEscape_ && raw_.size() == *outputAtEscape_ && Running()) waits = false;
@@ -441,6 +500,7 @@ std::optional<ExitStatus> TerminalSession::WaitExit(milliseconds timeout) {
 }
 
 void TerminalSession::Send(std::string_view bytes) {
+  if (!bytes.empty() && Running()) activityAtSend_ = SessionActivity();
   if (!bytes.empty() && bytes.back() == '\x1b') {
     outputAtEscape_ = raw_.size() + pending_.size();
   } else if (!bytes.empty()) {

@@ -141,7 +141,14 @@ class TerminalSession {
 
   bool Receive(milliseconds timeout);
   bool ReadAvailable();
+  std::vector<pid_t> Processes() const;
   bool ProgramWaits() const;
+  struct Activity {
+    std::optional<unsigned long long> bytesRead;  // rchar, where /proc shows it
+    unsigned long long sleeps = 0;                // voluntary context switches
+  };
+  std::map<pid_t, Activity> SessionActivity() const;
+  bool InputTaken() const;
   void Feed(size_t length);
   bool FeedUntil(const std::function<bool()>& done);
   bool Pump(milliseconds timeout);
@@ -168,6 +175,9 @@ class TerminalSession {
   // After a bare Escape, the output size when it was sent: the program keeps such a byte until
   // no more follow (it may begin a key's sequence), and only its answer shows it was taken.
   std::optional<size_t> outputAtEscape_;
+  // What the program and its children had done when the last input was sent, until they are
+  // seen to have taken it.
+  std::optional<std::map<pid_t, Activity>> activityAtSend_;
 };
 
 // Every SGR sequence in `raw` that sets a colour (30-37, 40-47, 90-97, 100-107, 38;..., 48;...).
