@@ -9,8 +9,8 @@ void DeliverInput(const std::vector<InputEvent>& events) {
   for (const InputEvent& event : events) {
     if (const auto* key = std::get_if<BiosKey>(&event)) {
       PushBiosKey(*key);
-    } else {
-      DeliverMouseReport(std::get<MouseReport>(event));
+    } else if (const auto* mouse = std::get_if<MouseReport>(&event)) {
+      DeliverMouseReport(*mouse);
     }
   }
 }

@@ -34,6 +34,9 @@ namespace {
 constexpr std::string_view kMouseOn = "\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1003l\x1b[?1006l";
 constexpr std::string_view kClear = "\x1b[0m\x1b[H\x1b[2J";
+// DECRQM about the left and right margins' mode, DECLRMM.
+constexpr int kMarginsMode = 69;
+constexpr std::string_view kAskMarginsMode = "\x1b[?69$p";
 
 std::optional<std::string> Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -94,6 +97,8 @@ struct TerminalFacts {
   bool utf8;
   TerminfoResets resets;
   TerminalCapabilities capabilities;
+  // The entry has the left and right margins: whether the terminal knows their mode is asked.
+  bool askMargins = false;
 };
 
 class TerminalMachine : public Machine {
@@ -116,6 +121,9 @@ class TerminalMachine : public Machine {
     // screen nothing of the shell's output stays below it.
     renderer_.Invalidate();
     EnterRawMode();
+    // The renderer scrolls between margins once the terminal says it knows their mode: many
+    // terminals that take xterm's entry do not.
+    if (facts.askMargins) WriteTerminal(kAskMarginsMode);
   }
 
   ~TerminalMachine() override { PutBack(); }
@@ -188,6 +196,7 @@ class TerminalMachine : public Machine {
       if (const auto deadline = decoder_.Deadline(); deadline && NowMs() >= *deadline) {
         decoder_.Expire(NowMs(), events);
       }
+      TakeModeReports(events);
       if (!events.empty()) {
         DeliverInput(events);
         return true;
@@ -316,6 +325,18 @@ class TerminalMachine : public Machine {
     }
   }
 
+  // The terminal's answers are no input of the DOS machine.
+  void TakeModeReports(std::vector<InputEvent>& events) {
+    std::erase_if(events, [this](const InputEvent& event) {
+      const auto* report = std::get_if<ModeReport>(&event);
+      if (report == nullptr) return false;
+      if (report->mode == kMarginsMode && (report->state == 1 || report->state == 2)) {
+        renderer_.UseLeftRightMargins();
+      }
+      return true;
+    });
+  }
+
   void ReadInput(short revents, std::vector<InputEvent>& events) {
     char buffer[4096];
     const ssize_t got = (revents & POLLIN) ? read(STDIN_FILENO, buffer, sizeof buffer) : 0;
@@ -404,6 +425,7 @@ std::unique_ptr<Machine> MakeTerminalMachine(int argc, char** argv) {
     facts.capabilities = {.backColorErase = entry->backColorErase,
                           .scrollRegion = entry->scrollRegion,
                           .eraseChars = entry->eraseChars};
+    facts.askMargins = entry->leftRightMargins;
   }
   SetExitModes(ModesAtExit(facts.resets));
 

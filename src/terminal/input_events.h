@@ -20,4 +20,11 @@ struct MouseReport {
   int row = 0;
 };
 
-using InputEvent = std::variant<BiosKey, MouseReport>;
+// The state of a DEC private mode as the terminal reports it when asked (DECRPM): 0 the terminal
+// does not know the mode, 1 set, 2 reset, 3 and 4 set and reset for good.
+struct ModeReport {
+  int mode = 0;
+  int state = 0;
+};
+
+using InputEvent = std::variant<BiosKey, MouseReport, ModeReport>;

@@ -471,6 +471,14 @@ void KeyDecoder::FinishSequence(std::vector<InputEvent>& out) {
     return;
   }
 
+  if (introducer == '[' && final == 'y' && body.size() > 2 && body.front() == '?' &&
+      body.back() == '$') {
+    // The answer to a question about a mode: ESC [ ? mode ; state $ y.
+    const auto report = ParseParameters(body.substr(1, body.size() - 2));
+    if (report && report->size() == 2) out.emplace_back(ModeReport{(*report)[0], (*report)[1]});
+    return;
+  }
+
   const auto params = ParseParameters(body);
   if (!params || params->size() > 2) return;
   std::string key;

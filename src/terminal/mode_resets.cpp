@@ -22,6 +22,8 @@ std::string CommonResets(const TerminfoResets& entry) {
   out += Or(entry.keypadLocal, "\x1b[?1l\x1b>");
   out += Or(entry.exitInsert, "\x1b[4l");
   out += "\x1b[?5l";
+  // The left and right margins' mode, which also takes the margins away.
+  out += "\x1b[?69l";
   out += entry.exitAltCharset;
   out += "\x1b(B\x0f";
   out += Or(entry.exitAttributes, "\x1b[0m");

@@ -6,8 +6,8 @@
 
 // The terminal modes a program run on the terminal may leave set, switched off again: mouse
 // reports (1000, 1002, 1003 and the encodings 1005, 1006, 1015), bracketed paste, application
-// cursor keys and keypad, insert mode, screen reverse video, character sets and
-// SGR, from the terminal's entry where it
+// cursor keys and keypad, insert mode, screen reverse video, left and right margins, character
+// sets and SGR, from the terminal's entry where it
 // has the string and as xterm and the VT100 do it elsewhere.
 
 // After a child program: also origin mode and the scroll region, which move the cursor home.

@@ -67,21 +67,26 @@ int Differing(const Cell* a, const Cell* b, int cols) {
   return count;
 }
 
-// Resets the scroll region between a save and a restore of the cursor, which setting the region
-// would home.
-constexpr std::string_view kResetScrollRegion =
-    "\x1b"
-    "7\x1b[r\x1b"
-    "8";
-
 std::size_t CsiLength(int n) {
   return n == 1 ? 3 : 3 + std::to_string(n).size();
 }
 
-// The shortest bytes that move the cursor, when the region's margins (top and bottom rows) are
-// set: a line feed at the bottom margin scrolls, and a relative move that starts inside the
-// region stops at its margin, so neither may cross one.
-std::string MoveBytes(std::optional<int> fromRow, std::optional<int> fromCol, int top, int bottom,
+// What bounds the cursor's relative moves: the region's top and bottom rows, and the left and
+// right margins when they are set.
+struct Bounds {
+  int top;
+  int bottom;
+  int left;
+  int right;
+  bool margins;
+};
+
+// The shortest bytes that move the cursor. A line feed at the region's bottom row scrolls, and a
+// relative move that starts inside the region stops at its edge, so neither may cross one. With
+// the margins set, a carriage return goes to the left margin or the first column depending on
+// the terminal and relative moves stop at the margins: only moves between columns inside them
+// are relative.
+std::string MoveBytes(std::optional<int> fromRow, std::optional<int> fromCol, const Bounds& bounds,
                       int row, int col) {
   if (fromRow && fromCol && *fromRow == row && *fromCol == col) return "";
   std::string best = "\x1b[";
@@ -91,18 +96,22 @@ std::string MoveBytes(std::optional<int> fromRow, std::optional<int> fromCol, in
   if (!fromRow) return best;
   std::string vertical;
   const int down = row - *fromRow;
-  if (down == 1 && *fromRow != bottom) {
+  if (down == 1 && *fromRow != bounds.bottom) {
     vertical = "\n";
   } else if (down > 0) {
-    if (*fromRow <= bottom && row > bottom) return best;
+    if (*fromRow <= bounds.bottom && row > bounds.bottom) return best;
     AppendCsi(vertical, down, 'B');
   } else if (down < 0) {
-    if (*fromRow >= top && row < top) return best;
+    if (*fromRow >= bounds.top && row < bounds.top) return best;
     AppendCsi(vertical, -down, 'A');
   }
-  std::string horizontal = "\r";
-  if (col > 0) AppendCsi(horizontal, col, 'C');
-  if (fromCol) {
+  std::optional<std::string> horizontal;
+  if (!bounds.margins) {
+    horizontal = "\r";
+    if (col > 0) AppendCsi(*horizontal, col, 'C');
+  }
+  const auto inside = [&bounds](int c) { return c >= bounds.left && c <= bounds.right; };
+  if (fromCol && (!bounds.margins || (inside(*fromCol) && inside(col)))) {
     std::string relative;
     const int right = col - *fromCol;
     if (right > 0) {
@@ -112,9 +121,11 @@ std::string MoveBytes(std::optional<int> fromRow, std::optional<int> fromCol, in
     } else if (right < 0) {
       AppendCsi(relative, -right, 'D');
     }
-    if (relative.size() < horizontal.size()) horizontal = relative;
+    if (!horizontal || relative.size() < horizontal->size()) horizontal = relative;
   }
-  if (horizontal.size() + vertical.size() < best.size()) best = horizontal + vertical;
+  if (horizontal && horizontal->size() + vertical.size() < best.size()) {
+    best = *horizontal + vertical;
+  }
   return best;
 }
 
@@ -141,7 +152,7 @@ void Renderer::SetTerminalSize(int rows, int cols) {
   // A terminal may cut, move or keep its lines on a resize.
   known_ = false;
   // Some terminals reset the region on a resize, others keep or cut it.
-  regionInDoubt_ = regionInDoubt_ || ScrollRegionSet();
+  regionInDoubt_ = regionInDoubt_ || ScrollModesSet();
   termRows_ = std::max(rows, 0);
   termCols_ = std::max(cols, 0);
   row_.reset();
@@ -157,9 +168,12 @@ void Renderer::ContentsUnknown(std::uint32_t wholeScreenWrites) {
   lastCells_.clear();
   unknownSince_ = wholeScreenWrites;
   known_ = false;
-  // Release reset the region before anyone else had the terminal.
+  // The terminal's modes were put back before anyone else had it, and again after.
   regionTop_ = 0;
   regionBottom_ = -1;
+  marginsMode_ = false;
+  marginLeft_ = 0;
+  marginRight_ = -1;
   regionInDoubt_ = false;
   row_.reset();
   col_.reset();
@@ -193,12 +207,32 @@ void Renderer::CursorLost() {
 }
 
 void Renderer::Release(std::string& out) {
-  if (!ScrollRegionSet()) return;
+  if (!ScrollModesSet()) return;
   lastCells_.clear();
-  out += kResetScrollRegion;
+  // Setting the margins or the region homes the cursor: it is saved and restored around them.
+  out +=
+      "\x1b"
+      "7";
+  if (MarginsSet() || regionInDoubt_) out += "\x1b[s";
+  if (marginsMode_ || regionInDoubt_) out += "\x1b[?69l";
+  out +=
+      "\x1b[r\x1b"
+      "8";
   regionTop_ = 0;
   regionBottom_ = -1;
+  marginsMode_ = false;
+  marginLeft_ = 0;
+  marginRight_ = -1;
   regionInDoubt_ = false;
+}
+
+void Renderer::ResetMargins(std::string& out) {
+  if (!MarginsSet()) return;
+  out += "\x1b[s";
+  marginLeft_ = 0;
+  marginRight_ = -1;
+  row_ = 0;
+  col_ = 0;
 }
 
 // Cells that look the same are kept in one form, so that they compare equal.
@@ -271,8 +305,9 @@ void Renderer::Move(int row, int col, std::string& out) {
 }
 
 std::string Renderer::MoveSequence(int row, int col) const {
-  const int bottom = regionBottom_ < 0 ? termRows_ - 1 : regionBottom_;
-  return MoveBytes(row_, col_, regionTop_, bottom, row, col);
+  const Bounds bounds{regionTop_, regionBottom_ < 0 ? termRows_ - 1 : regionBottom_, marginLeft_,
+                      marginRight_ < 0 ? termCols_ - 1 : marginRight_, MarginsSet()};
+  return MoveBytes(row_, col_, bounds, row, col);
 }
 
 void Renderer::Repaint(std::string& out) {
@@ -353,7 +388,7 @@ Cell Renderer::ScrolledIn(const Scroll& scroll, int cols, std::span<const Cell> 
   std::array<int, 256> count{};
   for (int row = first; row <= last; ++row) {
     const Cell* want = RowOf(want_, row);
-    for (int col = 0; col < cols; ++col) {
+    for (int col = scroll.left; col < cols && (scroll.right < 0 || col <= scroll.right); ++col) {
       if (Erasable(want[col])) ++count[want[col].attr];
     }
   }
@@ -363,28 +398,88 @@ Cell Renderer::ScrolledIn(const Scroll& scroll, int cols, std::span<const Cell> 
   return Cell{' ', static_cast<std::uint8_t>(most - count.begin())};
 }
 
+// Where a row's cells are once the rows have scrolled: those of the row shift rows below (above
+// when shift is negative) between the margins, the blank for rows scrolled in, the row's own
+// outside them.
+void Renderer::MovedRow(const Scroll& scroll, int row, Cell blank, int cols,
+                        std::array<Cell, kScreenCols>& moved) const {
+  const int from = row + scroll.shift;
+  const Cell* source = from >= scroll.top && from <= scroll.bottom ? RowOf(shown_, from) : nullptr;
+  const Cell* own = RowOf(shown_, row);
+  const int right = scroll.right < 0 ? cols - 1 : scroll.right;
+  for (int col = 0; col < cols; ++col) {
+    const bool inside = col >= scroll.left && col <= right;
+    moved[col] = !inside ? own[col] : source != nullptr ? source[col] : blank;
+  }
+}
+
 // The cells that need no sending once the rows have scrolled, less those that then do.
 int Renderer::ScrollGain(const Scroll& scroll, int cols) const {
-  std::array<Cell, kScreenCols> blankRow;
-  blankRow.fill(ScrolledIn(scroll, cols));
+  const Cell blank = ScrolledIn(scroll, cols);
+  std::array<Cell, kScreenCols> moved;
   int gain = 0;
   for (int row = scroll.top; row <= scroll.bottom; ++row) {
     const Cell* want = RowOf(want_, row);
-    const int from = row + scroll.shift;
-    const Cell* moved =
-        from >= scroll.top && from <= scroll.bottom ? RowOf(shown_, from) : blankRow.data();
-    gain += Differing(want, RowOf(shown_, row), cols) - Differing(want, moved, cols);
+    MovedRow(scroll, row, blank, cols, moved);
+    gain += Differing(want, RowOf(shown_, row), cols) - Differing(want, moved.data(), cols);
   }
   return gain;
 }
 
-// The pen of the blank, the region unless it is set already, the cursor to the line that
-// scrolls (index at the region's bottom line, reverse index at its top line: in every VT100,
-// where the Linux console lacks SU and SD). The cursor is left there, at the line's start.
+// The scroll between margins that leave out the columns in which none of the rows changes, and
+// those beside them that moving leaves as they should be: the window's frame and what lies
+// around it. Nothing when that is all of them.
+std::optional<Renderer::Scroll> Renderer::Narrowed(const Scroll& scroll, int cols) const {
+  if (!capabilities_.leftRightMargins) return std::nullopt;
+  int left = cols;
+  int right = -1;
+  for (int row = scroll.top; row <= scroll.bottom; ++row) {
+    const Cell* want = RowOf(want_, row);
+    const Cell* own = RowOf(shown_, row);
+    for (int col = 0; col < cols; ++col) {
+      if (SameCell(want[col], own[col])) continue;
+      left = std::min(left, col);
+      right = std::max(right, col);
+    }
+  }
+  if (right < 0) return std::nullopt;
+  const Cell blank = ScrolledIn(scroll, cols);
+  std::vector<std::array<Cell, kScreenCols>> moved(scroll.bottom - scroll.top + 1);
+  for (int row = scroll.top; row <= scroll.bottom; ++row) {
+    MovedRow(scroll, row, blank, cols, moved[row - scroll.top]);
+  }
+  const auto neutral = [&](int col) {
+    for (int row = scroll.top; row <= scroll.bottom; ++row) {
+      if (!SameCell(moved[row - scroll.top][col], RowOf(want_, row)[col])) return false;
+    }
+    return true;
+  };
+  while (left > 0 && neutral(left - 1)) --left;
+  while (right + 1 < cols && neutral(right + 1)) ++right;
+  if (left == 0 && right + 1 >= termCols_) return std::nullopt;
+  Scroll narrow = scroll;
+  narrow.left = left;
+  narrow.right = right;
+  return narrow;
+}
+
+// The pen of the blank, the margins and the region unless they are set already, the cursor to the
+// line that scrolls (index at the region's bottom line, reverse index at its top line: in every
+// VT100, where the Linux console lacks SU and SD). The cursor is left there, at the first column
+// that scrolls.
 std::string Renderer::ScrollSequence(const Scroll& scroll, Cell blank) const {
   std::string out = StyleSequence(StyleOf(blank.attr));
   std::optional<int> row = row_;
   std::optional<int> col = col_;
+  const bool narrow = scroll.left != 0 || scroll.right != -1;
+  if (narrow && !marginsMode_) out += "\x1b[?69h";
+  if (scroll.left != marginLeft_ || scroll.right != marginRight_) {
+    out += narrow ? "\x1b[" + std::to_string(scroll.left + 1) + ';' +
+                        std::to_string(scroll.right + 1) + 's'
+                  : std::string("\x1b[s");
+    row = 0;
+    col = 0;
+  }
   int top = regionTop_;
   int bottom = regionBottom_ < 0 ? termRows_ - 1 : regionBottom_;
   if (top != scroll.top || bottom != scroll.bottom) {
@@ -396,36 +491,43 @@ std::string Renderer::ScrollSequence(const Scroll& scroll, Cell blank) const {
     row = 0;
     col = 0;
   }
-  out += MoveBytes(row, col, top, bottom, scroll.shift > 0 ? scroll.bottom : scroll.top, 0);
+  const Bounds bounds{top, bottom, scroll.left, scroll.right < 0 ? termCols_ - 1 : scroll.right,
+                      narrow};
+  out += MoveBytes(row, col, bounds, scroll.shift > 0 ? scroll.bottom : scroll.top, scroll.left);
   for (int i = 0; i < std::abs(scroll.shift); ++i) out += scroll.shift > 0 ? "\033D" : "\033M";
   return out;
 }
 
-// The blank to scroll in: of those the rows scrolled in need most, the one after which the whole
-// screen costs the fewest bytes.
-Cell Renderer::BestBlank(const Scroll& scroll, std::span<const Cell> cells, int rows,
-                         int cols) const {
-  std::vector<Cell> candidates = {kBlankCell};
-  if (capabilities_.backColorErase) {
-    for (int tries = 0; tries < kBlankCandidates; ++tries) {
-      const Cell most = ScrolledIn(scroll, cols, candidates);
-      if (std::any_of(candidates.begin(), candidates.end(),
-                      [most](Cell c) { return SameCell(c, most); })) {
-        break;
-      }
-      candidates.push_back(most);
-    }
-  }
-  Cell best = kBlankCell;
+// The scroll between margins or not, and the blank it brings in: of those the rows scrolled in
+// need most, the one after which the whole screen costs the fewest bytes.
+std::pair<Renderer::Scroll, Cell> Renderer::BestScroll(const Scroll& scroll,
+                                                       std::span<const Cell> cells, int rows,
+                                                       int cols) const {
+  std::vector<Scroll> scrolls = {scroll};
+  if (const auto narrow = Narrowed(scroll, cols)) scrolls.push_back(*narrow);
+  std::pair<Scroll, Cell> best{scroll, kBlankCell};
   std::size_t fewest = SIZE_MAX;
-  for (const Cell blank : candidates) {
-    Renderer trial(*this);
-    std::string out;
-    trial.SendScroll(scroll, blank, out);
-    for (int row = 0; row < rows; ++row) trial.SendRow(cells, row, cols, out);
-    if (out.size() < fewest) {
-      fewest = out.size();
-      best = blank;
+  for (const Scroll& candidate : scrolls) {
+    std::vector<Cell> blanks = {kBlankCell};
+    if (capabilities_.backColorErase) {
+      for (int tries = 0; tries < kBlankCandidates; ++tries) {
+        const Cell most = ScrolledIn(candidate, cols, blanks);
+        if (std::any_of(blanks.begin(), blanks.end(),
+                        [most](Cell c) { return SameCell(c, most); })) {
+          break;
+        }
+        blanks.push_back(most);
+      }
+    }
+    for (const Cell blank : blanks) {
+      Renderer trial(*this);
+      std::string out;
+      trial.SendScroll(candidate, blank, out);
+      for (int row = 0; row < rows; ++row) trial.SendRow(cells, row, cols, out);
+      if (out.size() < fewest) {
+        fewest = out.size();
+        best = {candidate, blank};
+      }
     }
   }
   return best;
@@ -434,29 +536,36 @@ Cell Renderer::BestBlank(const Scroll& scroll, std::span<const Cell> cells, int 
 void Renderer::SendScroll(const Scroll& scroll, Cell blank, std::string& out) {
   out += ScrollSequence(scroll, blank);
   pen_ = StyleOf(blank.attr);
+  marginsMode_ = marginsMode_ || scroll.left != 0 || scroll.right != -1;
+  marginLeft_ = scroll.left;
+  marginRight_ = scroll.right;
   regionTop_ = scroll.top;
   regionBottom_ = scroll.top == 0 && scroll.bottom == termRows_ - 1 ? -1 : scroll.bottom;
   row_ = scroll.shift > 0 ? scroll.bottom : scroll.top;
-  col_ = 0;
-  auto rowAt = [this](int row) { return shown_.begin() + row * kScreenCols; };
-  if (scroll.shift > 0) {
-    std::copy(rowAt(scroll.top + scroll.shift), rowAt(scroll.bottom + 1), rowAt(scroll.top));
-    std::fill(rowAt(scroll.bottom + 1 - scroll.shift), rowAt(scroll.bottom + 1), blank);
-  } else {
-    std::copy_backward(rowAt(scroll.top), rowAt(scroll.bottom + 1 + scroll.shift),
-                       rowAt(scroll.bottom + 1));
-    std::fill(rowAt(scroll.top), rowAt(scroll.top - scroll.shift), blank);
+  col_ = scroll.left;
+  const int right = scroll.right < 0 ? kScreenCols - 1 : scroll.right;
+  std::vector<std::array<Cell, kScreenCols>> moved(scroll.bottom - scroll.top + 1);
+  for (int row = scroll.top; row <= scroll.bottom; ++row) {
+    MovedRow(scroll, row, blank, right + 1, moved[row - scroll.top]);
+  }
+  for (int row = scroll.top; row <= scroll.bottom; ++row) {
+    std::copy_n(moved[row - scroll.top].begin(), right + 1, shown_.begin() + row * kScreenCols);
   }
 }
 
 void Renderer::SendRow(std::span<const Cell> cells, int row, int cols, std::string& out) {
   const std::size_t base = static_cast<std::size_t>(row) * kScreenCols;
+  // Cells equal to those shown are in their shown form already.
+  if (SameRow(&cells[base], &shown_[base], cols)) return;
   for (int col = 0; col < cols; ++col) {
     const Cell want = Shown(cells[base + col]);
     if (SameCell(want, shown_[base + col])) continue;
+    // Only cells between the margins are written while they are set.
+    const int marginRight = marginRight_ < 0 ? termCols_ - 1 : marginRight_;
+    if (col < marginLeft_ || col > marginRight) ResetMargins(out);
     // A run of blanks in one pen: erasing them costs a few bytes whatever their number, and a
     // move over them afterwards.
-    if (capabilities_.eraseChars && Erasable(want)) {
+    if (capabilities_.eraseChars && !MarginsSet() && Erasable(want)) {
       int last = col;
       for (int end = col; end < cols && SameCell(Shown(cells[base + end]), want); ++end) {
         if (!SameCell(want, shown_[base + end])) last = end;
@@ -474,7 +583,8 @@ void Renderer::SendRow(std::span<const Cell> cells, int row, int cols, std::stri
     // The cells from the cursor to this one show what they should: when they are all in the pen
     // they have, or in the one this cell needs, writing them again may cost less than moving.
     const Style style = StyleOf(want.attr);
-    if (row_ == row && col_ && *col_ < col && col - *col_ <= kMaxRewrittenGap) {
+    if (row_ == row && col_ && *col_ < col && col - *col_ <= kMaxRewrittenGap &&
+        (!MarginsSet() || *col_ >= marginLeft_)) {
       std::string again;
       bool inPen = pen_.has_value();
       bool inStyle = true;
@@ -495,8 +605,9 @@ void Renderer::SendRow(std::span<const Cell> cells, int row, int cols, std::stri
     SetStyle(style, out);
     PutGlyph(want.ch, out);
     shown_[base + col] = want;
-    // At the last column the cursor stays or waits to wrap, depending on the terminal.
-    if (col + 1 < termCols_) {
+    // At the last column or the right margin the cursor stays or moves on or waits to wrap,
+    // depending on the terminal.
+    if (col + 1 < termCols_ && !(MarginsSet() && col == marginRight)) {
       col_ = col + 1;
     } else {
       col_.reset();
@@ -529,7 +640,8 @@ void Renderer::Render(std::span<const Cell> cells, const CursorState& cursor,
     Repaint(out);
   } else if (known_ && capabilities_.scrollRegion) {
     if (const auto scroll = FindScroll(cells, drawRows, drawCols)) {
-      SendScroll(*scroll, BestBlank(*scroll, cells, drawRows, drawCols), out);
+      const auto [best, blank] = BestScroll(*scroll, cells, drawRows, drawCols);
+      SendScroll(best, blank, out);
     }
   }
   for (int row = 0; row < drawRows; ++row) SendRow(cells, row, drawCols, out);

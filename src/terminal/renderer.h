@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "terminal/cells.h"
@@ -13,7 +15,8 @@
 struct TerminalCapabilities {
   bool backColorErase = false;  // erasing and scrolling fill with the current background
   bool scrollRegion = true;
-  bool eraseChars = false;  // ECH
+  bool eraseChars = false;        // ECH
+  bool leftRightMargins = false;  // DECLRMM and DECSLRM
 };
 
 // Turns video memory into the bytes that bring a terminal from what it shows to those cells:
@@ -40,11 +43,16 @@ class Renderer {
   void CursorReset(const CursorState& cursor);
   // Text went to the terminal behind the renderer's back: its cursor position is unknown.
   void CursorLost();
-  // Appends what puts back the modes only the renderer sets (the scroll region), before someone
-  // else writes to the terminal.
+  // The terminal said it has the left and right margins: scroll between them from now on.
+  void UseLeftRightMargins() { capabilities_.leftRightMargins = true; }
+  // Appends what puts back the modes only the renderer sets (the scroll region, the left and
+  // right margins and their mode), the cursor left where it is, before someone else writes to
+  // the terminal.
   void Release(std::string& out);
-  // A scroll region is set that Release would reset.
-  bool ScrollRegionSet() const { return regionInDoubt_ || regionTop_ != 0 || regionBottom_ != -1; }
+  // A mode is set that Release would reset.
+  bool ScrollModesSet() const {
+    return regionInDoubt_ || regionTop_ != 0 || regionBottom_ != -1 || marginsMode_;
+  }
 
   // Appends to out what brings the terminal to these cells (rows x 80) and this cursor.
   void Render(std::span<const Cell> cells, const CursorState& cursor,
@@ -75,15 +83,24 @@ class Renderer {
   void PutGlyph(std::uint8_t ch, std::string& out);
   void Repaint(std::string& out);
 
-  // Rows top to bottom of the terminal scrolled up by shift rows (down when it is negative).
+  // Rows top to bottom of the terminal scrolled up by shift rows (down when it is negative), in
+  // the columns left to right only when those are narrower than the terminal.
   struct Scroll {
     int top;
     int bottom;
     int shift;
+    int left = 0;
+    int right = -1;  // -1 the terminal's last column
   };
+  bool MarginsSet() const { return marginLeft_ != 0 || marginRight_ != -1; }
+  void ResetMargins(std::string& out);
+  std::optional<Scroll> Narrowed(const Scroll& scroll, int cols) const;
   std::optional<Scroll> FindScroll(std::span<const Cell> cells, int rows, int cols);
   Cell ScrolledIn(const Scroll& scroll, int cols, std::span<const Cell> besides = {}) const;
-  Cell BestBlank(const Scroll& scroll, std::span<const Cell> cells, int rows, int cols) const;
+  std::pair<Scroll, Cell> BestScroll(const Scroll& scroll, std::span<const Cell> cells, int rows,
+                                     int cols) const;
+  void MovedRow(const Scroll& scroll, int row, Cell blank, int cols,
+                std::array<Cell, kScreenCols>& moved) const;
   int ScrollGain(const Scroll& scroll, int cols) const;
   std::string ScrollSequence(const Scroll& scroll, Cell blank) const;
   void SendScroll(const Scroll& scroll, Cell blank, std::string& out);
@@ -107,7 +124,12 @@ class Renderer {
   // The scroll region set on the terminal, rows counted from 0; -1 the terminal's last row.
   int regionTop_ = 0;
   int regionBottom_ = -1;
-  // A resize left the terminal's region in doubt: the next Render resets it.
+  // The left and right margins, columns counted from 0; -1 the terminal's last column. They
+  // take effect once their mode is on.
+  bool marginsMode_ = false;
+  int marginLeft_ = 0;
+  int marginRight_ = -1;
+  // A resize left the terminal's region and margins in doubt: the next Render resets them.
   bool regionInDoubt_ = false;
   // What the last Render was given: the same again needs no work.
   std::vector<Cell> lastCells_;

@@ -16,6 +16,7 @@ constexpr int kBackColorEraseIndex = 28;  // in the booleans
 // Indexes in the string section.
 constexpr int kChangeScrollRegionIndex = 3;
 constexpr int kEraseCharsIndex = 37;
+constexpr int kSetLrMarginIndex = 368;
 constexpr int kExitAltCharsetIndex = 38;
 constexpr int kExitAttributesIndex = 39;
 constexpr int kExitInsertIndex = 42;
@@ -213,6 +214,8 @@ std::optional<TerminfoCapabilities> ParseTerminfoCapabilities(std::string_view e
                                 entry[layout->booleans + kBackColorEraseIndex] == 1;
   capabilities.scrollRegion = RawStringAt(entry, *layout, kChangeScrollRegionIndex).has_value();
   capabilities.eraseChars = RawStringAt(entry, *layout, kEraseCharsIndex) == "\x1b[%p1%dX";
+  capabilities.leftRightMargins =
+      RawStringAt(entry, *layout, kSetLrMarginIndex) == "\x1b[?69h\x1b[%i%p1%d;%p2%ds";
   return capabilities;
 }
 

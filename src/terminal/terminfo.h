@@ -40,9 +40,10 @@ std::optional<TerminfoResets> TerminfoResetsOf(std::string_view term,
 // What the renderer may use beyond cursor addressing and colours. A control sequence counts only
 // in the form the renderer sends.
 struct TerminfoCapabilities {
-  bool backColorErase = false;  // bce: erasing fills with the current background colour
-  bool scrollRegion = false;    // csr
-  bool eraseChars = false;      // ech as CSI n X
+  bool backColorErase = false;    // bce: erasing fills with the current background colour
+  bool scrollRegion = false;      // csr
+  bool eraseChars = false;        // ech as CSI n X
+  bool leftRightMargins = false;  // smglr as DECLRMM and DECSLRM
 };
 // Nothing when the data is not a well-formed entry.
 std::optional<TerminfoCapabilities> ParseTerminfoCapabilities(std::string_view entry);

@@ -13,6 +13,8 @@ std::string Describe(const InputEvent& event) {
   char text[64];
   if (const auto* key = std::get_if<BiosKey>(&event)) {
     std::snprintf(text, sizeof text, "key %02X:%02X", key->ch, key->scan);
+  } else if (const auto* mode = std::get_if<ModeReport>(&event)) {
+    std::snprintf(text, sizeof text, "mode %d is %d", mode->mode, mode->state);
   } else {
     const auto& m = std::get<MouseReport>(event);
     static const char* const kKinds[] = {"motion", "press", "release", "wheel-up", "wheel-down"};
@@ -388,6 +390,21 @@ TEST(KeyDecoder, MouseReports) {
 TEST(KeyDecoder, KeysAroundMouseReports) {
   const auto events = Decode("a\x1b[<35;5;10Mb");
   EXPECT_EQ(Describe(events), "key 61:00, motion 0 at 4,9, key 62:00");
+}
+
+TEST(KeyDecoder, ModeReportsAreNoKeys) {
+  const struct {
+    const char* bytes;
+    const char* events;
+  } cases[] = {
+      {"a\x1b[?69;2$yb", "key 61:00, mode 69 is 2, key 62:00"},
+      {"\x1b[?69;0$y", "mode 69 is 0"},
+      {"\x1b[?69$yx", "key 78:00"},   // no state: swallowed
+      {"\x1b[69;1$yx", "key 78:00"},  // an ANSI mode's answer: not asked, swallowed
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Describe(Decode(c.bytes)), c.events) << Printable(c.bytes);
+  }
 }
 
 TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {

@@ -370,7 +370,7 @@ TEST_F(ScrollingRendererTest, AScrolledPageIsAScrollAndTheRowsScrolledIn) {
     EXPECT_EQ(Regions(out).size(), 1u) << out;
     EXPECT_EQ(terminal.Difference(Painted(cells, kRows, kScreenCols)), "");
     // The region stays set for the next scroll, until the terminal is released.
-    EXPECT_TRUE(renderer.ScrollRegionSet());
+    EXPECT_TRUE(renderer.ScrollModesSet());
     EXPECT_EQ(release(), "\0337\x1b[r\0338");
     // A row that moved with the page is not sent again.
     const int kept = std::max(c.first, c.nextFirst) + 5 * 7 + 1;

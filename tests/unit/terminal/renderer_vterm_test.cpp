@@ -160,13 +160,14 @@ std::unique_ptr<Emulator> Painted(const std::vector<Cell>& cells) {
 }
 
 constexpr TerminalCapabilities kXterm{
+    .backColorErase = true, .scrollRegion = true, .eraseChars = true, .leftRightMargins = true};
+constexpr TerminalCapabilities kBce{
     .backColorErase = true, .scrollRegion = true, .eraseChars = true};
 constexpr TerminalCapabilities kNoBce{
     .backColorErase = false, .scrollRegion = true, .eraseChars = true};
 constexpr TerminalCapabilities kNoScroll{
     .backColorErase = true, .scrollRegion = false, .eraseChars = false};
-constexpr TerminalCapabilities kBare{
-    .backColorErase = false, .scrollRegion = false, .eraseChars = false};
+constexpr TerminalCapabilities kBare{.scrollRegion = false};
 
 TEST(RendererOnEmulator, BytesTurnTheOldScreenIntoTheNewOne) {
   // A list of 1,000 entries shows entries 0 to 74 in its first page; the bar in the last row.
@@ -177,24 +178,37 @@ TEST(RendererOnEmulator, BytesTurnTheOldScreenIntoTheNewOne) {
     std::optional<bool> scrolls;             // nothing: either way
     const char* sent = "";                   // what the last screen's bytes must hold
   } cases[] = {
-      {"Down, bce", kXterm, {Page(0, 70, 1000), Page(5, 75, 1000)}, true},
+      {"Down, bce", kBce, {Page(0, 70, 1000), Page(5, 75, 1000)}, true},
       {"Down, no bce", kNoBce, {Page(0, 70, 1000), Page(5, 75, 1000)}, true},
-      {"Up, bce", kXterm, {Page(5, 5, 1000), Page(0, 0, 1000)}, true},
+      {"Up, bce", kBce, {Page(5, 5, 1000), Page(0, 0, 1000)}, true},
       {"Up, no bce", kNoBce, {Page(5, 5, 1000), Page(0, 0, 1000)}, true},
       {"Down, no scroll capability", kNoScroll, {Page(0, 70, 1000), Page(5, 75, 1000)}, false},
       {"Up, no capability at all", kBare, {Page(5, 5, 1000), Page(0, 0, 1000)}, false},
       // Three Downs in a row with the region left set; the last brings in a row of two entries
       // and a blank run in the window's colours.
       {"Down to the end, bce",
-       kXterm,
+       kBce,
        {Page(0, 70, 77), Page(0, 70, 77), Page(5, 75, 77), Page(5, 76, 77)},
        true},
       {"Down to the end, no bce",
        kNoBce,
        {Page(0, 70, 82), Page(5, 75, 82), Page(10, 80, 82)},
        true},
+      // Margins keep the frame and what lies around it out of the scroll; the screens after them
+      // are written with the margins set or reset as they need.
+      {"Down, margins",
+       kXterm,
+       {Page(0, 70, 1000), Page(5, 75, 1000), Page(10, 80, 1000), Page(10, 81, 1000),
+        Page(15, 86, 1000), Block('x', 0x1E)},
+       true,
+       "\x1b[s"},
+      {"Up, margins", kXterm, {Page(10, 10, 1000), Page(5, 5, 1000), Page(0, 0, 1000)}, true},
+      {"Down to the end, margins",
+       kXterm,
+       {Page(0, 70, 77), Page(5, 75, 77), Page(5, 76, 77)},
+       true},
       // Runs of blanks are erased in their colours where that is cheaper than sending them.
-      {"blanks in colour, bce", kXterm, {Block('x', 0x1E), Block(' ', 0x1F)}, {}, "\x1b[60X"},
+      {"blanks in colour, bce", kBce, {Block('x', 0x1E), Block(' ', 0x1F)}, {}, "\x1b[60X"},
       {"blanks in colour, no bce", kNoBce, {Block('x', 0x1E), Block(' ', 0x1F)}, {}},
       {"default blanks, no bce", kNoBce, {Block('x', 0x1E), Block(' ', 0x07)}, {}, "\x1b[60X"},
   };
@@ -252,10 +266,10 @@ TEST(RendererOnEmulator, ReleaseResetsTheRegionInPlace) {
   std::string out;
   renderer.Render(Page(0, 70, 1000), kHidden, 0, out);
   renderer.Render(Page(5, 75, 1000), kHidden, 0, out);
-  ASSERT_TRUE(renderer.ScrollRegionSet()) << out;
+  ASSERT_TRUE(renderer.ScrollModesSet()) << out;
   renderer.MoveTo(24, 10, out);
   renderer.Release(out);
-  EXPECT_FALSE(renderer.ScrollRegionSet());
+  EXPECT_FALSE(renderer.ScrollModesSet());
   terminal.Feed(out);
   const std::string second = terminal.RowText(1);
   terminal.Feed("X\n");
