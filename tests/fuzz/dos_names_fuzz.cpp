@@ -31,6 +31,22 @@ std::vector<std::string> HostNames(std::string_view input) {
   return names;
 }
 
+// The names of one listing through the run's book.
+std::vector<std::string> Listed(const std::vector<std::string>& hosts, AliasBook& book) {
+  std::string text;
+  std::vector<std::uint32_t> starts;
+  for (const std::string& host : hosts) {
+    starts.push_back(static_cast<std::uint32_t>(text.size()));
+    text += host;
+    text += '\0';
+  }
+  std::vector<std::string> names;
+  for (const DosName& name : NameEntries(NameList(text, starts), book)) {
+    names.emplace_back(name.View());
+  }
+  return names;
+}
+
 bool IsPrintableAscii(std::string_view name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return c > 0x20 && c < 0x7F; });
 }
@@ -63,6 +79,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> dosOfReversed = DosNamesOf(reversed);
   for (std::size_t i = 0; i < hosts.size(); ++i) {
     Check(dosOfReversed[hosts.size() - 1 - i] == dos[i], "names do not depend on listing order");
+  }
+
+  // Listed again in the same run with every other name gone and most of those back under a new
+  // name: the names still there keep theirs, and an alias never names another file.
+  AliasBook book;
+  const std::vector<std::string> first = Listed(hosts, book);
+  const std::set<std::string> present(hosts.begin(), hosts.end());
+  std::vector<std::string> again;
+  std::vector<std::size_t> kept;  // indices in hosts and first
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    if (i % 2 == 0) {
+      kept.push_back(i);
+      again.push_back(hosts[i]);
+    } else if (!present.contains(hosts[i] + "~new")) {
+      again.push_back(hosts[i] + "~new");
+    }
+  }
+  std::vector<std::size_t> keptAt;  // where each kept name stands in again
+  for (std::size_t i = 0, k = 0; i < again.size() && k < kept.size(); ++i) {
+    if (again[i] == hosts[kept[k]]) {
+      keptAt.push_back(i);
+      ++k;
+    }
+  }
+  const std::vector<std::string> second = Listed(again, book);
+  std::map<std::string, std::string> owner;  // an alias in upper case -> its host name
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    if (!first[i].empty() && first[i] != hosts[i]) owner[DosUpper(first[i])] = hosts[i];
+  }
+  std::set<std::string> seenAgain;
+  for (std::size_t i = 0; i < again.size(); ++i) {
+    if (second[i].empty()) continue;
+    Check(IsValidDosName(second[i]), "every DOS name is valid 8.3");
+    Check(seenAgain.insert(DosUpper(second[i])).second,
+          "DOS names are unique, whatever their case");
+    const auto it = owner.find(DosUpper(second[i]));
+    Check(it == owner.end() || it->second == again[i], "an alias names one file for the whole run");
+  }
+  for (std::size_t k = 0; k < kept.size() && k < keptAt.size(); ++k) {
+    const std::size_t i = kept[k];
+    if (!first[i].empty() && first[i] != hosts[i]) {
+      Check(second[keptAt[k]] == first[i], "a file keeps its alias for the whole run");
+    }
   }
   return 0;
 }
