@@ -37,20 +37,9 @@ std::string GeneratedName(int index, int entries) {
                         : Numbered("fl%05d.txt", file);
 }
 
-ScratchTree::ScratchTree() {
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qvXXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchTree::~ScratchTree() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string ScratchTree::Populate(const std::string& name, int entries, bool longNames) const {
-  const std::string dir = path_ + "/" + name;
+std::string PopulateTree(const ScratchDirectory& scratch, const std::string& name, int entries,
+                         bool longNames) {
+  const std::string dir = scratch.Path() + "/" + name;
   std::filesystem::create_directories(dir);
   for (int i = 0; i < entries; ++i) {
     std::string entry = GeneratedName(i, entries);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "support/scratch_directory.h"
+
 namespace bench {
 
 // Names of a generated directory: one entry in twenty a directory "dr00001", then the files,
@@ -11,21 +13,9 @@ namespace bench {
 std::string GeneratedName(int index, int entries);
 bool GeneratedIsDirectory(int index, int entries);
 
-// A fresh directory under $TMPDIR (or /tmp), removed with everything in it when the object goes.
-class ScratchTree {
- public:
-  ScratchTree();
-  ~ScratchTree();
-  ScratchTree(const ScratchTree&) = delete;
-  ScratchTree& operator=(const ScratchTree&) = delete;
-
-  const std::string& Path() const { return path_; }
-  // A subdirectory `name` holding `entries` generated entries, with sizes of up to 5,000 bytes
-  // (sparse files); `longNames` off gives every file a DOS name as it stands.
-  std::string Populate(const std::string& name, int entries, bool longNames = true) const;
-
- private:
-  std::string path_;
-};
+// A subdirectory `name` of the scratch directory holding `entries` generated entries, with sizes
+// of up to 5,000 bytes (sparse files); `longNames` off gives every file a DOS name as it stands.
+std::string PopulateTree(const ScratchDirectory& scratch, const std::string& name, int entries,
+                         bool longNames = true);
 
 }  // namespace bench

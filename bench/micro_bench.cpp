@@ -32,13 +32,14 @@ class Trees {
     auto found = trees.dirs_.find(key);
     if (found == trees.dirs_.end()) {
       const std::string name = std::to_string(entries) + (longNames ? "long" : "short");
-      found = trees.dirs_.emplace(key, trees.tree_.Populate(name, entries, longNames)).first;
+      found = trees.dirs_.emplace(key, bench::PopulateTree(trees.tree_, name, entries, longNames))
+                  .first;
     }
     return found->second;
   }
 
  private:
-  bench::ScratchTree tree_;
+  ScratchDirectory tree_;
   std::map<std::pair<int, bool>, std::string> dirs_;
 };
 

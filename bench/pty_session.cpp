@@ -1,6 +1,7 @@
 #include "pty_session.h"
 
 #include "strings/cp437.h"
+#include "support/pty_child.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -35,33 +36,6 @@ int Utf8Length(std::uint32_t code) {
   if (code < 0x800) return 2;
   if (code < 0x10000) return 3;
   return 4;
-}
-
-std::vector<char*> PointersTo(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (auto& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-// Between fork and exec: async-signal-safe calls only.
-[[noreturn]] void BecomeChild(const char* slaveName, const char* directory, char** argv,
-                              char** envp) {
-  struct sigaction defaults {};
-  defaults.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &defaults, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (setsid() >= 0) {
-    const int slave = open(slaveName, O_RDWR);
-    if (slave >= 0 && ioctl(slave, TIOCSCTTY, 0) >= 0 && dup2(slave, 0) >= 0 &&
-        dup2(slave, 1) >= 0 && dup2(slave, 2) >= 0 && chdir(directory) == 0) {
-      if (slave > 2) close(slave);
-      execve(argv[0], argv, envp);
-    }
-  }
-  _exit(127);
 }
 
 }  // namespace
@@ -127,31 +101,22 @@ PtySession::~PtySession() {
 }
 
 void PtySession::Start() {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0 || grantpt(master_) < 0 || unlockpt(master_) < 0) {
-    throw std::runtime_error(std::string("no pseudo-terminal: ") + std::strerror(errno));
-  }
-  char slaveName[128];
-  if (ptsname_r(master_, slaveName, sizeof slaveName) != 0) {
-    throw std::runtime_error("ptsname failed");
-  }
-  winsize size{};
-  size.ws_col = static_cast<unsigned short>(launch_.columns);
-  size.ws_row = static_cast<unsigned short>(launch_.rows);
-  ioctl(master_, TIOCSWINSZ, &size);
-
-  std::vector<std::string> argvTexts{launch_.program};
-  argvTexts.insert(argvTexts.end(), launch_.arguments.begin(), launch_.arguments.end());
-  std::vector<std::string> envTexts;
-  for (const auto& [name, value] : launch_.environment) envTexts.push_back(name + "=" + value);
-  std::vector<char*> argv = PointersTo(argvTexts);
-  std::vector<char*> envp = PointersTo(envTexts);
-
+  std::vector<std::string> environment;
+  for (const auto& [name, value] : launch_.environment) environment.push_back(name + "=" + value);
   started_ = Clock::now();
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-  if (pid_ == 0) BecomeChild(slaveName, launch_.directory.c_str(), argv.data(), envp.data());
-  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  PtyChild child;
+  const std::string failure = StartOnPty({.program = launch_.program,
+                                          .arguments = launch_.arguments,
+                                          .environment = environment,
+                                          .directory = launch_.directory,
+                                          .rows = launch_.rows,
+                                          .columns = launch_.columns},
+                                         child);
+  if (!failure.empty()) throw std::runtime_error(failure);
+  // Only the program holds the terminal's other side: its end reads as the terminal's end.
+  close(child.slave);
+  master_ = child.master;
+  pid_ = child.pid;
 }
 
 bool PtySession::Running() {

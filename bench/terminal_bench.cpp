@@ -421,12 +421,12 @@ int Main(int argc, char** argv) {
   std::vector<std::string> names;
   for (const Tool& tool : tools) names.push_back(tool.name);
 
-  ScratchTree tree;
+  ScratchDirectory tree;
   const std::string home = tree.Path() + "/home";
   std::vector<ToolResult> results;
   for (const int entries : options.sizes) {
     const std::string directory =
-        tree.Populate(std::string("e").append(std::to_string(entries)), entries);
+        PopulateTree(tree, std::string("e").append(std::to_string(entries)), entries);
     for (const Tool& tool : tools) {
       std::cerr << "terminal_bench: " << tool.name << ", " << entries << " entries\n";
       results.push_back(MeasureTool(tool, directory, entries, home, options));
@@ -436,7 +436,7 @@ int Main(int argc, char** argv) {
   std::vector<LargeResult> large;
   for (const int entries : options.largeSizes) {
     const std::string directory =
-        tree.Populate(std::string("large").append(std::to_string(entries)), entries);
+        PopulateTree(tree, std::string("large").append(std::to_string(entries)), entries);
     for (const Tool& tool : tools) {
       if (tool.name != "quorvantel" && tool.name != "nnn") continue;
       std::cerr << "terminal_bench: " << tool.name << ", listing " << entries << " entries\n";

@@ -18,83 +18,12 @@ namespace {
 
 constexpr std::string_view kFarewell = "Thanks for using QUORVANTEL!";
 
-std::string TemporaryRoot() {
-  const char* root = std::getenv("TMPDIR");
-  return root != nullptr && root[0] != '\0' ? root : "/tmp";
-}
-
 bool RowBlank(const TerminalSession& session, int row, int fromCol) {
   return session.Text(fromCol, row, session.Columns() - fromCol + 1) ==
          std::string(static_cast<size_t>(session.Columns() - fromCol + 1), ' ');
 }
 
 }  // namespace
-
-ScratchDirectory::ScratchDirectory() {
-  std::string pattern = TemporaryRoot() + "/quorvantel-e2e-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "mkdtemp " << pattern << " failed";
-    return;
-  }
-  path_ = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  if (path_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void ScratchDirectory::AddFile(std::string_view name, std::string_view content) {
-  std::ofstream file(std::filesystem::path(path_) / name, std::ios::binary);
-  file << content;
-  if (!file) ADD_FAILURE() << "cannot write " << name << " in " << path_;
-}
-
-void ScratchDirectory::AddProgram(std::string_view name, std::string_view content) {
-  AddFile(name, content);
-  std::error_code error;
-  std::filesystem::permissions(std::filesystem::path(path_) / name,
-                               std::filesystem::perms::owner_exec |
-                                   std::filesystem::perms::group_exec |
-                                   std::filesystem::perms::others_exec,
-                               std::filesystem::perm_options::add, error);
-  if (error) ADD_FAILURE() << "cannot make " << name << " executable: " << error.message();
-}
-
-void ScratchDirectory::AddLink(std::string_view name, const std::string& target) {
-  std::error_code error;
-  std::filesystem::create_symlink(target, std::filesystem::path(path_) / name, error);
-  if (error) ADD_FAILURE() << "cannot link " << name << " to " << target << ": " << error.message();
-}
-
-void ScratchDirectory::SetStamp(std::string_view name, int year, int month, int day, int hour,
-                                int minute) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_isdst = -1;
-  const timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
-  const std::string host = (std::filesystem::path(path_) / name).string();
-  if (utimensat(AT_FDCWD, host.c_str(), times, 0) != 0) {
-    ADD_FAILURE() << "cannot set the time of " << name;
-  }
-}
-
-std::optional<std::string> ScratchDirectory::Contents(std::string_view name) const {
-  std::ifstream file(std::filesystem::path(path_) / name, std::ios::binary);
-  if (!file) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void ScratchDirectory::AddDirectory(std::string_view name) {
-  std::error_code error;
-  std::filesystem::create_directory(std::filesystem::path(path_) / name, error);
-  if (error) ADD_FAILURE() << "cannot make " << name << " in " << path_ << ": " << error.message();
-}
 
 namespace xterm {
 

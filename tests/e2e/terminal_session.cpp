@@ -1,6 +1,7 @@
 #include "e2e/harness/terminal_session.h"
 
 #include "strings/cp437.h"
+#include "support/pty_child.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -111,37 +112,6 @@ std::vector<std::string> ChildEnvironment(const SessionOptions& options) {
   return result;
 }
 
-std::vector<char*> PointersTo(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (auto& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-// Runs in the child between fork and exec: async-signal-safe calls only.
-[[noreturn]] void BecomeChild(int slave, int output, int errorPipe, const char* directory,
-                              char** argv, char** envp) {
-  struct sigaction defaults {};
-  defaults.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &defaults, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-
-  int error = 0;
-  if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) < 0 || dup2(slave, 0) < 0 || dup2(slave, 1) < 0 ||
-      dup2(slave, 2) < 0 || (output >= 0 && dup2(output, 1) < 0) ||
-      (directory[0] != '\0' && chdir(directory) < 0)) {
-    error = errno;
-  } else {
-    execve(argv[0], argv, envp);
-    error = errno;
-  }
-  ssize_t ignored = write(errorPipe, &error, sizeof error);
-  (void)ignored;
-  _exit(127);
-}
-
 }  // namespace
 
 struct SessionCallbacks {
@@ -239,53 +209,20 @@ TerminalSession::~TerminalSession() {
 }
 
 testing::AssertionResult TerminalSession::Start() {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0 || grantpt(master_) < 0 || unlockpt(master_) < 0) {
-    return testing::AssertionFailure() << "no pseudo-terminal: " << std::strerror(errno);
-  }
-  char name[128];
-  if (ptsname_r(master_, name, sizeof name) != 0) {
-    return testing::AssertionFailure() << "ptsname: " << std::strerror(errno);
-  }
-  slave_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave_ < 0) return testing::AssertionFailure() << name << ": " << std::strerror(errno);
-  winsize size{};
-  size.ws_col = static_cast<unsigned short>(columns_);
-  size.ws_row = static_cast<unsigned short>(rows_);
-  ioctl(master_, TIOCSWINSZ, &size);
-  termios settings{};
-  tcgetattr(slave_, &settings);
-  termiosAtStart_ = TermiosSnapshot::Of(settings);
-
-  std::vector<std::string> argvTexts{options_.program};
-  argvTexts.insert(argvTexts.end(), options_.arguments.begin(), options_.arguments.end());
-  std::vector<std::string> envTexts = ChildEnvironment(options_);
-  std::vector<char*> argv = PointersTo(argvTexts);
-  std::vector<char*> envp = PointersTo(envTexts);
-
-  int errorPipe[2];
-  if (pipe2(errorPipe, O_CLOEXEC) < 0) {
-    return testing::AssertionFailure() << "pipe: " << std::strerror(errno);
-  }
-  pid_ = fork();
-  if (pid_ < 0) return testing::AssertionFailure() << "fork: " << std::strerror(errno);
-  if (pid_ == 0) {
-    BecomeChild(slave_, options_.standardOutput, errorPipe[1], options_.workingDirectory.c_str(),
-                argv.data(), envp.data());
-  }
-  close(errorPipe[1]);
-  int error = 0;
-  ssize_t got;
-  do {
-    got = read(errorPipe[0], &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
-  close(errorPipe[0]);
-  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  if (got == sizeof error) {
-    WaitExit();
-    return testing::AssertionFailure()
-           << "cannot start " << options_.program << ": " << std::strerror(error);
-  }
+  PtyChild child;
+  const std::string failure = StartOnPty({.program = options_.program,
+                                          .arguments = options_.arguments,
+                                          .environment = ChildEnvironment(options_),
+                                          .directory = options_.workingDirectory,
+                                          .rows = rows_,
+                                          .columns = columns_,
+                                          .standardOutput = options_.standardOutput},
+                                         child);
+  if (!failure.empty()) return testing::AssertionFailure() << failure;
+  master_ = child.master;
+  slave_ = child.slave;
+  pid_ = child.pid;
+  termiosAtStart_ = TermiosSnapshot::Of(child.modesAtStart);
   return testing::AssertionSuccess();
 }
 

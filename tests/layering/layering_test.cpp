@@ -65,10 +65,10 @@ TEST(LayeringCheck, FindsEachIncludeAgainstTheOrder) {
       {"dos/command/command.cpp", "#include \"platform/machine.h\"", true},
   };
   for (const IncludeCase& c : cases) {
-    TempDir tree;
-    for (const Layer& layer : kLayers) tree.Dir(layer.directory);
-    tree.File(c.file, "#pragma once\n\n" + std::string(c.include) + "\n");
-    const auto faults = IncludesAgainstTheOrder(tree.path(), kLayers);
+    ScratchDirectory tree;
+    for (const Layer& layer : kLayers) tree.AddDirectory(layer.directory);
+    tree.AddFile(c.file, "#pragma once\n\n" + std::string(c.include) + "\n");
+    const auto faults = IncludesAgainstTheOrder(tree.Path(), kLayers);
     if (c.againstTheOrder) {
       ASSERT_EQ(faults.size(), 1u) << c.file << ": " << c.include;
       EXPECT_EQ(faults[0].rfind(std::string(c.file) + ":3 includes ", 0), 0u) << faults[0];
@@ -79,27 +79,27 @@ TEST(LayeringCheck, FindsEachIncludeAgainstTheOrder) {
 }
 
 TEST(LayeringCheck, FindsACircleThroughAHeaderAndASource) {
-  TempDir tree;
-  tree.File("src/platform/dos_services.h", "#include \"platform/heap.h\"\n");
-  tree.File("src/platform/dos_services.cpp", "#include \"platform/screen_kit.h\"\n");
-  tree.File("src/platform/screen_kit.cpp", "#include \"platform/mouse_driver.h\"\n");
-  tree.File("src/platform/mouse_driver.cpp", "#include \"dos_services.h\"\n");
-  tree.File("src/platform/heap.cpp", "#include \"platform/heap.h\"\n");
-  const auto circles = CirclesInLayers(tree.path(), kLayers);
+  ScratchDirectory tree;
+  tree.AddFile("src/platform/dos_services.h", "#include \"platform/heap.h\"\n");
+  tree.AddFile("src/platform/dos_services.cpp", "#include \"platform/screen_kit.h\"\n");
+  tree.AddFile("src/platform/screen_kit.cpp", "#include \"platform/mouse_driver.h\"\n");
+  tree.AddFile("src/platform/mouse_driver.cpp", "#include \"dos_services.h\"\n");
+  tree.AddFile("src/platform/heap.cpp", "#include \"platform/heap.h\"\n");
+  const auto circles = CirclesInLayers(tree.Path(), kLayers);
   ASSERT_EQ(circles.size(), 1u) << Lines(circles);
   EXPECT_EQ(circles[0], "src/platform: dos_services -> screen_kit -> mouse_driver -> dos_services");
 }
 
 TEST(LayeringCheck, UsesThatOnlyRunDownwardsMakeNoCircle) {
-  TempDir tree;
-  tree.File("src/platform/dos_services.cpp",
-            "#include \"platform/screen_kit.h\"\n#include \"platform/sound.h\"\n");
-  tree.File("src/platform/screen_kit.cpp", "#include \"platform/sound.h\"\n");
-  tree.File("src/platform/sound.cpp", "#include \"platform/machine.h\"\n");
+  ScratchDirectory tree;
+  tree.AddFile("src/platform/dos_services.cpp",
+               "#include \"platform/screen_kit.h\"\n#include \"platform/sound.h\"\n");
+  tree.AddFile("src/platform/screen_kit.cpp", "#include \"platform/sound.h\"\n");
+  tree.AddFile("src/platform/sound.cpp", "#include \"platform/machine.h\"\n");
   // A use of another library's file of the same name is no use of one's own.
-  tree.File("src/picker/listing.cpp", "#include \"platform/listing.h\"\n");
-  tree.File("src/platform/listing.cpp", "#include \"platform/dos_services.h\"\n");
-  EXPECT_TRUE(CirclesInLayers(tree.path(), kLayers).empty());
+  tree.AddFile("src/picker/listing.cpp", "#include \"platform/listing.h\"\n");
+  tree.AddFile("src/platform/listing.cpp", "#include \"platform/dos_services.h\"\n");
+  EXPECT_TRUE(CirclesInLayers(tree.Path(), kLayers).empty());
 }
 
 }  // namespace

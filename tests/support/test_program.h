@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/scratch_directory.h"
 #include "support/test_machine.h"
 
 // Installs the machine and starts the run-time services and the screen kit: enough for the
@@ -15,20 +16,3 @@ inline void StartTestProgram(TestMachine& machine) {
   InstallMachine(&machine);
   StartSubsystems();
 }
-
-// A fresh temporary directory, removed with everything in it when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  // Creates a file (and its parent directories) below the directory, with the given content.
-  std::string File(const std::string& relative, const std::string& content = "") const;
-  std::string Dir(const std::string& relative) const;
-
- private:
-  std::string path_;
-};

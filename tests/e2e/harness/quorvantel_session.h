@@ -10,35 +10,12 @@
 #include <vector>
 
 #include "e2e/harness/terminal_session.h"
+#include "support/scratch_directory.h"
 
 // The real program in a terminal session: where it runs, what its screens look like from
 // outside, and the ways to end it.
 
 namespace e2e {
-
-// A directory of its own under $TMPDIR (or /tmp), removed with everything in it at the end.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const std::string& Path() const { return path_; }
-  // `name` is relative to the directory; parents must exist.
-  void AddFile(std::string_view name, std::string_view content = "");
-  // A file the user may run, such as a script that starts with #!.
-  void AddProgram(std::string_view name, std::string_view content);
-  void AddDirectory(std::string_view name);
-  void AddLink(std::string_view name, const std::string& target);
-  // Sets the modification time of `name` to a local time, as the program shows it.
-  void SetStamp(std::string_view name, int year, int month, int day, int hour, int minute);
-  // The contents of `name`, or nothing when there is no such file.
-  std::optional<std::string> Contents(std::string_view name) const;
-
- private:
-  std::string path_;
-};
 
 struct RunOptions {
   std::vector<std::string> arguments;

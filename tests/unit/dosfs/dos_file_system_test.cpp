@@ -31,11 +31,11 @@ class DosFileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // Reachable for the unprivileged children of some tests.
-    chmod(temp.path().c_str(), 0755);
-    fs.MapDrive('C', temp.path());
+    chmod(temp.Path().c_str(), 0755);
+    fs.MapDrive('C', temp.Path());
   }
 
-  std::string Host(const std::string& relative) const { return temp.path() + "/" + relative; }
+  std::string Host(const std::string& relative) const { return temp.Path() + "/" + relative; }
 
   std::vector<std::string> Names(const std::string& pathWithMask, std::uint8_t attr) const {
     std::uint16_t error = 0;
@@ -44,7 +44,7 @@ class DosFileSystemTest : public ::testing::Test {
     return names;
   }
 
-  TempDir temp;
+  ScratchDirectory temp;
   DosFileSystem fs;
 };
 
@@ -55,10 +55,10 @@ std::string Joined(const std::vector<std::string>& names) {
 }
 
 TEST_F(DosFileSystemTest, ResolvesDosPathsThroughDosNames) {
-  temp.File("WORK/README.TXT", "readme");
-  temp.File("WORK/Notes.txt", "notes");
-  temp.File("WORK/long file name.text", "long");
-  temp.File("WORK/Sub Dir/inner.txt", "inner");
+  temp.AddFile("WORK/README.TXT", "readme");
+  temp.AddFile("WORK/Notes.txt", "notes");
+  temp.AddFile("WORK/long file name.text", "long");
+  temp.AddFile("WORK/Sub Dir/inner.txt", "inner");
   ASSERT_TRUE(fs.SetCurrentDirectory("C:\\WORK"));
   struct Case {
     std::string dos;
@@ -94,7 +94,7 @@ TEST_F(DosFileSystemTest, ResolvesDosPathsThroughDosNames) {
     EXPECT_EQ(error, c.error);
     if (c.error == 0) {
       ASSERT_TRUE(host);
-      EXPECT_EQ(stdfs::path(*host), stdfs::path(c.host.empty() ? temp.path() : Host(c.host)));
+      EXPECT_EQ(stdfs::path(*host), stdfs::path(c.host.empty() ? temp.Path() : Host(c.host)));
     } else {
       EXPECT_FALSE(host);
     }
@@ -121,7 +121,8 @@ TEST_F(DosFileSystemTest, EveryAliasLeadsBackToItsHostFile) {
       "$(touch X)",
       std::string(251, 'n') + ".txt",
   };
-  for (std::size_t i = 0; i < names.size(); ++i) temp.File("NAMES/" + names[i], std::to_string(i));
+  for (std::size_t i = 0; i < names.size(); ++i)
+    temp.AddFile("NAMES/" + names[i], std::to_string(i));
   std::uint16_t error = 0;
   const auto results = fs.Search("C:\\NAMES\\*.*", kAttrHidden, error);
   ASSERT_EQ(error, 0);
@@ -144,11 +145,11 @@ class SearchTest : public DosFileSystemTest {
  protected:
   void SetUp() override {
     DosFileSystemTest::SetUp();
-    temp.File("ALL/b.txt", "bb");
-    temp.File("ALL/A.TXT", "a");
-    temp.File("ALL/.hidden", "h");
-    temp.Dir("ALL/sub");
-    temp.Dir("ALL/.git");
+    temp.AddFile("ALL/b.txt", "bb");
+    temp.AddFile("ALL/A.TXT", "a");
+    temp.AddFile("ALL/.hidden", "h");
+    temp.AddDirectory("ALL/sub");
+    temp.AddDirectory("ALL/.git");
     stdfs::create_directory_symlink("sub", Host("ALL/linkdir"));
     stdfs::create_symlink("nowhere", Host("ALL/broken"));
     stdfs::create_symlink("loop", Host("ALL/loop"));
@@ -231,8 +232,8 @@ TEST_F(SearchTest, ErrorsOfASearch) {
 }
 
 TEST_F(DosFileSystemTest, SizesAndStampsOfEntries) {
-  temp.File("S/small.txt", "12345");
-  temp.Dir("S/dir");
+  temp.AddFile("S/small.txt", "12345");
+  temp.AddDirectory("S/dir");
   { std::ofstream big(Host("S/big.dat")); }
   // Sparse: larger than the signed 32-bit size field without taking the space.
   ASSERT_EQ(truncate(Host("S/big.dat").c_str(), 3LL << 30), 0);
@@ -256,16 +257,16 @@ TEST_F(DosFileSystemTest, SizesAndStampsOfEntries) {
 }
 
 TEST_F(DosFileSystemTest, PermissionsAsAUserSeesThem) {
-  temp.File("P/locked/inner.txt", "x");
-  temp.File("P/ro.txt", "r");
-  temp.Dir("P/rodir");
-  temp.File("P/rw.txt", "w");
+  temp.AddFile("P/locked/inner.txt", "x");
+  temp.AddFile("P/ro.txt", "r");
+  temp.AddDirectory("P/rodir");
+  temp.AddFile("P/rw.txt", "w");
   chmod(Host("P").c_str(), 0777);
   chmod(Host("P/rw.txt").c_str(), 0666);
   chmod(Host("P/ro.txt").c_str(), 0444);
   chmod(Host("P/rodir").c_str(), 0555);
   chmod(Host("P/locked").c_str(), 0);
-  temp.File("P/passonly/inner.txt", "i");
+  temp.AddFile("P/passonly/inner.txt", "i");
   chmod(Host("P/passonly").c_str(), 0111);
   const std::string seen = AsUnprivileged([&] {
     std::string text;
@@ -297,15 +298,15 @@ TEST_F(DosFileSystemTest, PermissionsAsAUserSeesThem) {
 // What a listing showed stays what it names: the next listing, a DOS path through it (the path
 // title, a program run, FDATA.BAT) all take the alias to the file it was given to.
 TEST_F(DosFileSystemTest, AnAliasNamesItsFileForTheRestOfTheRun) {
-  const std::string safe = temp.File("S/longname_safe.bat", "#!/bin/sh\n");
+  const std::string safe = temp.AddFile("S/longname_safe.bat", "#!/bin/sh\n");
   MakeExecutable(safe);
-  const std::string inner = temp.File("S/longdir_safe/inner.txt", "i");
+  const std::string inner = temp.AddFile("S/longdir_safe/inner.txt", "i");
   EXPECT_EQ(Joined(Names("C:\\S\\*.*", kAttrDirectory)), ". .. LONGDI~1 LONGNA~1.BAT");
   ASSERT_TRUE(fs.SetCurrentDirectory("C:\\S\\LONGDI~1"));
 
-  const std::string aaa = temp.File("S/longname_aaa.bat", "#!/bin/sh\n");
+  const std::string aaa = temp.AddFile("S/longname_aaa.bat", "#!/bin/sh\n");
   MakeExecutable(aaa);
-  temp.File("S/longdir_aaa/inner.txt", "a");
+  temp.AddFile("S/longdir_aaa/inner.txt", "a");
   EXPECT_EQ(Joined(Names("C:\\S\\*.*", kAttrDirectory)),
             ". .. LONGDI~1 LONGDI~2 LONGNA~1.BAT LONGNA~2.BAT");
   std::uint16_t error = 99;
@@ -318,7 +319,7 @@ TEST_F(DosFileSystemTest, AnAliasNamesItsFileForTheRestOfTheRun) {
 
   // Gone, its alias names nothing; a file of that very name gets an alias of its own.
   ASSERT_EQ(unlink(safe.c_str()), 0);
-  temp.File("S/LONGNA~1.BAT", "#!/bin/sh\n");
+  temp.AddFile("S/LONGNA~1.BAT", "#!/bin/sh\n");
   EXPECT_FALSE(fs.HostPath("C:\\S\\LONGNA~1.BAT", error));
   EXPECT_EQ(error, 2);
   EXPECT_FALSE(fs.PrepareChild("C:\\S\\LONGNA~1.BAT", "", error));
@@ -330,7 +331,7 @@ TEST_F(DosFileSystemTest, AnAliasNamesItsFileForTheRestOfTheRun) {
 // A listing's two searches look at each entry once; what they show is never older than the
 // program's last wait, nor older than a change of the directory.
 TEST_F(DosFileSystemTest, SearchesShowEntriesAsTheyAreSinceTheLastWait) {
-  const std::string file = temp.File("F/grows.txt", "1");
+  const std::string file = temp.AddFile("F/grows.txt", "1");
   const auto sizeOf = [&](const std::string& pathWithMask) {
     std::uint16_t error = 0;
     const auto results = fs.Search(pathWithMask, 0, error);
@@ -342,12 +343,12 @@ TEST_F(DosFileSystemTest, SearchesShowEntriesAsTheyAreSinceTheLastWait) {
   std::ofstream(file, std::ios::app) << "2345";
   fs.EndSnapshot();
   EXPECT_EQ(sizeOf("C:\\F\\*.TXT"), "grows.txt:5 ");
-  temp.File("F/new.txt", "123");
+  temp.AddFile("F/new.txt", "123");
   EXPECT_EQ(sizeOf("C:\\F\\*.*"), "grows.txt:5 new.txt:3 ");
 }
 
 TEST_F(DosFileSystemTest, ThirtyThousandEntriesList) {
-  const std::string dir = temp.Dir("BIG");
+  const std::string dir = temp.AddDirectory("BIG");
   for (int i = 0; i < 20000; ++i) {
     char name[40];
     std::snprintf(name, sizeof name, "/file name number %05d.txt", i);
@@ -424,8 +425,8 @@ TEST_F(DosFileSystemTest, ASearchSeesEveryChangeOfADirectorySearchedBefore) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.change);
     const std::string name = "D" + std::to_string(i);
-    temp.File(name + "/README.TXT");
-    temp.File(name + "/x.txt");
+    temp.AddFile(name + "/README.TXT");
+    temp.AddFile(name + "/x.txt");
     LetDirectorySettle(Host(name));
     // Once to read it, once more from what was kept, then after the change.
     EXPECT_EQ(Joined(Names("C:\\" + name + "\\*.*", 0)), "README.TXT x.txt");
@@ -455,9 +456,9 @@ TEST_F(DosFileSystemTest, ReadOnlyByOwnerModeAndOthersBits) {
       {"OTHER_RW.TXT", 0666, 0, "OTHER_RW.TXT:20"},
       {"GROUP_W.TXT", 0664, 0, "GROUP_W.TXT:21"},  // nobody is not in root's group
   };
-  chmod(temp.Dir("M").c_str(), 0777);
+  chmod(temp.AddDirectory("M").c_str(), 0777);
   for (const Case& c : cases) {
-    temp.File("M/" + c.name, "m");
+    temp.AddFile("M/" + c.name, "m");
     chmod(Host("M/" + c.name).c_str(), c.mode);
     ASSERT_EQ(chown(Host("M/" + c.name).c_str(), c.owner, c.owner), 0);
   }
@@ -479,8 +480,8 @@ TEST_F(DosFileSystemTest, ReadOnlyByOwnerModeAndOthersBits) {
 }
 
 TEST_F(DosFileSystemTest, AnImmutableFileIsReadOnlyEvenForRoot) {
-  const std::string path = temp.File("I/FIXED.TXT", "f");
-  temp.File("I/FREE.TXT", "f");
+  const std::string path = temp.AddFile("I/FIXED.TXT", "f");
+  temp.AddFile("I/FREE.TXT", "f");
   const int fd = open(path.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   int flags = 0;
@@ -503,16 +504,16 @@ TEST_F(DosFileSystemTest, AnImmutableFileIsReadOnlyEvenForRoot) {
 class FromHostTest : public ::testing::Test {
  protected:
   std::string Real(const std::string& relative) {
-    return stdfs::canonical(stdfs::path(temp.path()) / relative).string();
+    return stdfs::canonical(stdfs::path(temp.Path()) / relative).string();
   }
-  TempDir temp;
+  ScratchDirectory temp;
 };
 
 TEST_F(FromHostTest, CurrentDriveIsTheLongestRootOfTheWorkingDirectory) {
-  temp.Dir("WORK");
-  temp.Dir("Long Directory");
-  temp.File("dos/COMMAND.COM");
-  const std::string drive = "D:" + temp.path();
+  temp.AddDirectory("WORK");
+  temp.AddDirectory("Long Directory");
+  temp.AddFile("dos/COMMAND.COM");
+  const std::string drive = "D:" + temp.Path();
   struct Case {
     std::string cwd;
     std::string current;
@@ -525,32 +526,32 @@ TEST_F(FromHostTest, CurrentDriveIsTheLongestRootOfTheWorkingDirectory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cwd);
-    const auto fs = DosFileSystem::FromHost(c.cwd, drive, temp.path() + "/dos");
+    const auto fs = DosFileSystem::FromHost(c.cwd, drive, temp.Path() + "/dos");
     EXPECT_EQ(fs.CurrentDirectory(0), c.current);
     EXPECT_EQ(fs.CurrentDrive(), c.current[0]);
     EXPECT_EQ(fs.CurrentDirectory(c.current[0] - 'A' + 1), c.current);
     EXPECT_EQ(fs.CurrentDirectory(3), "C:\\");
     EXPECT_EQ(fs.CurrentDirectory(5), "E:\\");  // not mapped: its root
     std::uint16_t error = 0;
-    EXPECT_EQ(fs.HostPath("Z:\\command.com", error), temp.path() + "/dos/COMMAND.COM");
+    EXPECT_EQ(fs.HostPath("Z:\\command.com", error), temp.Path() + "/dos/COMMAND.COM");
   }
 }
 
 TEST_F(FromHostTest, DrivesSettingMapsLettersToAbsolutePaths) {
-  temp.Dir("a/x");
-  temp.Dir("b/y");
+  temp.AddDirectory("a/x");
+  temp.AddDirectory("b/y");
   const auto fs = DosFileSystem::FromHost(
-      "/", "D:" + temp.path() + "/a;junk;E:relative;;F:" + temp.path() + "/b/;Z:/nothing",
-      temp.path());
+      "/", "D:" + temp.Path() + "/a;junk;E:relative;;F:" + temp.Path() + "/b/;Z:/nothing",
+      temp.Path());
   struct Case {
     std::string dos;
     std::string host;
     std::uint16_t error;
   };
   const std::vector<Case> cases = {
-      {"D:\\X", temp.path() + "/a/x", 0}, {"F:\\Y", temp.path() + "/b/y", 0},
-      {"F:\\", temp.path() + "/b", 0},    {"E:\\", "", kDosInvalidDrive},
-      {"Z:\\A", temp.path() + "/a", 0},  // Z: stays the program's own directory
+      {"D:\\X", temp.Path() + "/a/x", 0}, {"F:\\Y", temp.Path() + "/b/y", 0},
+      {"F:\\", temp.Path() + "/b", 0},    {"E:\\", "", kDosInvalidDrive},
+      {"Z:\\A", temp.Path() + "/a", 0},  // Z: stays the program's own directory
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dos);
@@ -561,19 +562,19 @@ TEST_F(FromHostTest, DrivesSettingMapsLettersToAbsolutePaths) {
 }
 
 TEST_F(FromHostTest, ALinkedRootStillHoldsTheWorkingDirectory) {
-  temp.Dir("real/WORK");
-  stdfs::create_directory_symlink("real", stdfs::path(temp.path()) / "linked");
-  const auto fs = DosFileSystem::FromHost(Real("real/WORK"), "D:" + temp.path() + "/linked", "");
+  temp.AddDirectory("real/WORK");
+  stdfs::create_directory_symlink("real", stdfs::path(temp.Path()) / "linked");
+  const auto fs = DosFileSystem::FromHost(Real("real/WORK"), "D:" + temp.Path() + "/linked", "");
   EXPECT_EQ(fs.CurrentDirectory(0), "D:\\WORK");
   std::uint16_t error = 0;
-  EXPECT_EQ(fs.HostPath(".", error), temp.path() + "/linked/WORK");
+  EXPECT_EQ(fs.HostPath(".", error), temp.Path() + "/linked/WORK");
 }
 
 TEST_F(FromHostTest, ADeepWorkingDirectoryShowsItsDeepestAncestorThatFits) {
   // D:\ and six names of 8 with their backslashes make 56; a seventh of 7 makes exactly 64.
   const std::string fits = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGG";
-  temp.File(fits + "/H/HERE.TXT", "deep");
-  const std::string drive = "D:" + temp.path();
+  temp.AddFile(fits + "/H/HERE.TXT", "deep");
+  const std::string drive = "D:" + temp.Path();
   const std::string shown =
       "D:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGG";
   ASSERT_EQ(shown.size(), 64u);
@@ -588,9 +589,9 @@ TEST_F(FromHostTest, ADeepWorkingDirectoryShowsItsDeepestAncestorThatFits) {
 }
 
 TEST_F(DosFileSystemTest, SetCurrentDirectoryTakesDirectoriesOnly) {
-  temp.File("WORK/README.TXT");
-  temp.Dir("Long Name");
-  temp.Dir("AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG");
+  temp.AddFile("WORK/README.TXT");
+  temp.AddDirectory("Long Name");
+  temp.AddDirectory("AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG");
   struct Case {
     std::string path;
     bool taken;
@@ -615,7 +616,7 @@ TEST_F(DosFileSystemTest, SetCurrentDirectoryTakesDirectoriesOnly) {
 }
 
 TEST_F(DosFileSystemTest, FilesToCreate) {
-  temp.File("WORK/fdata.bat", "old");
+  temp.AddFile("WORK/fdata.bat", "old");
   ASSERT_TRUE(fs.SetCurrentDirectory("C:\\WORK"));
   struct Case {
     std::string dos;

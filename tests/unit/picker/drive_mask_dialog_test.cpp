@@ -169,10 +169,10 @@ TEST_F(DriveMaskDialogTest, MissingDirectoryBeepsAndListsTheOldOneAgain) {
 }
 
 TEST_F(DriveMaskDialogTest, DriveAloneListsOnlyItsSubdirectories) {
-  TempDir floppy;
-  floppy.Dir("GAMES");
-  floppy.File("README.TXT", "x");
-  machine.fs.MapDrive('A', floppy.path());
+  ScratchDirectory floppy;
+  floppy.AddDirectory("GAMES");
+  floppy.AddFile("README.TXT", "x");
+  machine.fs.MapDrive('A', floppy.Path());
   Open("C:\\WORK\\*.*");
   TypeSpec("a:");
   DriveMaskDialog(state);

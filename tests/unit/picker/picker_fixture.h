@@ -24,16 +24,16 @@ class PickerFixture : public ::testing::Test {
     InitKeyInput();
     InitPicker();
     OutOfMemory = false;
-    temp.Dir("WORK");
-    machine.fs.MapDrive('C', temp.path());
+    temp.AddDirectory("WORK");
+    machine.fs.MapDrive('C', temp.Path());
     ASSERT_TRUE(machine.fs.SetCurrentDirectory("C:\\WORK"));
   }
 
   // A file below drive C, given by its host path relative to the drive's root.
   void File(const std::string& relative, std::size_t size = 0) {
-    temp.File(relative, std::string(size, 'x'));
+    temp.AddFile(relative, std::string(size, 'x'));
   }
-  void Dir(const std::string& relative) { temp.Dir(relative); }
+  void Dir(const std::string& relative) { temp.AddDirectory(relative); }
 
   // A list of count files F1, F2, ... built in the heap as a listing would build it.
   void SyntheticList(PickerState& state, int count) {
@@ -54,6 +54,6 @@ class PickerFixture : public ::testing::Test {
     return date << 16 | time;
   }
 
-  TempDir temp;
+  ScratchDirectory temp;
   TestMachine machine;
 };

@@ -67,8 +67,8 @@ TEST(ChoiceWords, AreTakenOutOfTheCommandLine) {
 }
 
 TEST(WriteChoice, CreatesTheFileWholeWithTheUsersMask) {
-  TempDir tmp;
-  const std::string file = tmp.path() + "/out";
+  ScratchDirectory tmp;
+  const std::string file = tmp.Path() + "/out";
   const mode_t saved = umask(022);
   std::string error;
   const bool written = WriteChoice({file, '\n'}, "/d/Quarterly Report.txt", error);
@@ -78,23 +78,23 @@ TEST(WriteChoice, CreatesTheFileWholeWithTheUsersMask) {
   struct stat st {};
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
-  EXPECT_EQ(EntriesIn(tmp.path()), std::vector<std::string>{"out"});  // no temporary file left
+  EXPECT_EQ(EntriesIn(tmp.Path()), std::vector<std::string>{"out"});  // no temporary file left
 }
 
 TEST(WriteChoice, WritesTheBytesAsTheyAreWithTheTerminator) {
   const std::vector<std::pair<char, std::string>> cases = {
       {'\n', "/d/\xff\xfe.txt"}, {'\0', "/d/line\nbreak"}, {'\0', "/d/a b\tc"}};
   for (const auto& [terminator, path] : cases) {
-    TempDir tmp;
+    ScratchDirectory tmp;
     std::string error;
-    ASSERT_TRUE(WriteChoice({tmp.path() + "/out", terminator}, path, error)) << error;
-    EXPECT_EQ(ReadHostFile(tmp.path() + "/out"), path + std::string(1, terminator));
+    ASSERT_TRUE(WriteChoice({tmp.Path() + "/out", terminator}, path, error)) << error;
+    EXPECT_EQ(ReadHostFile(tmp.Path() + "/out"), path + std::string(1, terminator));
   }
 }
 
 TEST(WriteChoice, ReplacesAnOldFileAndKeepsItsMode) {
-  TempDir tmp;
-  const std::string file = tmp.File("out", "an older and much longer pick\n");
+  ScratchDirectory tmp;
+  const std::string file = tmp.AddFile("out", "an older and much longer pick\n");
   chmod(file.c_str(), 0640);
   std::string error;
   ASSERT_TRUE(WriteChoice({file, '\n'}, "/d/new", error)) << error;
@@ -105,9 +105,9 @@ TEST(WriteChoice, ReplacesAnOldFileAndKeepsItsMode) {
 }
 
 TEST(WriteChoice, FollowsALinkTheUserNamedToItsFile) {
-  TempDir tmp;
-  const std::string target = tmp.File("real/out", "old\n");
-  const std::string link = tmp.path() + "/link";
+  ScratchDirectory tmp;
+  const std::string target = tmp.AddFile("real/out", "old\n");
+  const std::string link = tmp.Path() + "/link";
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
   std::string error;
   ASSERT_TRUE(WriteChoice({link, '\n'}, "/d/new", error)) << error;
@@ -115,12 +115,12 @@ TEST(WriteChoice, FollowsALinkTheUserNamedToItsFile) {
   struct stat st {};
   ASSERT_EQ(lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(EntriesIn(tmp.path() + "/real"), std::vector<std::string>{"out"});
+  EXPECT_EQ(EntriesIn(tmp.Path() + "/real"), std::vector<std::string>{"out"});
 }
 
 TEST(WriteChoice, WritesAFifoInPlace) {
-  TempDir tmp;
-  const std::string fifo = tmp.path() + "/fifo";
+  ScratchDirectory tmp;
+  const std::string fifo = tmp.Path() + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   // Opened for reading first, without waiting, so that the writer's open does not block.
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
@@ -146,17 +146,17 @@ TEST(WriteChoice, WritesTheGivenDescriptorForStandardOutput) {
 }
 
 TEST(WriteChoice, FailsWithAReasonAndLeavesNothing) {
-  TempDir tmp;
-  const std::string dangling = tmp.path() + "/dangling";
-  ASSERT_EQ(symlink((tmp.path() + "/nowhere").c_str(), dangling.c_str()), 0);
-  const std::string dir = tmp.Dir("dir");
+  ScratchDirectory tmp;
+  const std::string dangling = tmp.Path() + "/dangling";
+  ASSERT_EQ(symlink((tmp.Path() + "/nowhere").c_str(), dangling.c_str()), 0);
+  const std::string dir = tmp.AddDirectory("dir");
   struct Case {
     const char* name;
     std::string file;
   };
   const std::vector<Case> cases = {
       {"a directory", dir},
-      {"a missing directory", tmp.path() + "/missing/out"},
+      {"a missing directory", tmp.Path() + "/missing/out"},
       {"a link to nothing", dangling},
       {"a full device", "/dev/full"},
   };
@@ -166,8 +166,8 @@ TEST(WriteChoice, FailsWithAReasonAndLeavesNothing) {
     EXPECT_FALSE(WriteChoice({c.file, '\n'}, "/d/x", error));
     EXPECT_FALSE(error.empty());
   }
-  EXPECT_FALSE(HostFileExists(tmp.path() + "/nowhere"));
-  EXPECT_EQ(EntriesIn(tmp.path()), (std::vector<std::string>{"dangling", "dir"}));
+  EXPECT_FALSE(HostFileExists(tmp.Path() + "/nowhere"));
+  EXPECT_EQ(EntriesIn(tmp.Path()), (std::vector<std::string>{"dangling", "dir"}));
   EXPECT_TRUE(EntriesIn(dir).empty());
 }
 

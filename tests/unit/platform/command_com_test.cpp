@@ -18,19 +18,19 @@ namespace {
 class CommandComTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    chmod(temp.path().c_str(), 0755);
-    chmod(zDrive.path().c_str(), 0755);
-    const std::string copy = zDrive.path() + "/COMMAND.COM";
+    chmod(temp.Path().c_str(), 0755);
+    chmod(zDrive.Path().c_str(), 0755);
+    const std::string copy = zDrive.Path() + "/COMMAND.COM";
     std::filesystem::copy_file(QV_BUILD_DOS_DIR "/COMMAND.COM", copy);
     MakeExecutable(copy);
-    dos.MapDrive('Z', zDrive.path());
+    dos.MapDrive('Z', zDrive.Path());
   }
 
   // Whether the unprivileged child can run the copy: not when the temporary directory lies
   // where others cannot pass.
   bool UnprivilegedReachesCommandCom() const {
     if (geteuid() != 0) return true;
-    const std::string copy = zDrive.path() + "/COMMAND.COM";
+    const std::string copy = zDrive.Path() + "/COMMAND.COM";
     return AsUnprivileged([&] { return access(copy.c_str(), X_OK) == 0 ? "yes" : "no"; }) == "yes";
   }
 
@@ -41,22 +41,22 @@ class CommandComTest : public ::testing::Test {
     EXPECT_TRUE(command) << "DOS error " << error;
     if (!command) return {};
     return RunInDirectory(directory, command->hostPath, command->arguments,
-                          {{"QUORVANTEL_DRIVES", "D:" + temp.path()}}, unprivileged, fileSizeLimit);
+                          {{"QUORVANTEL_DRIVES", "D:" + temp.Path()}}, unprivileged, fileSizeLimit);
   }
-  ProgramResult Run(const std::string& tail) { return Run(tail, temp.path()); }
+  ProgramResult Run(const std::string& tail) { return Run(tail, temp.Path()); }
 
-  std::string Fdata() const { return ReadHostFile(temp.path() + "/FDATA.BAT"); }
+  std::string Fdata() const { return ReadHostFile(temp.Path() + "/FDATA.BAT"); }
 
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) {
       names.push_back(entry.path().filename().string());
     }
     return names;
   }
 
-  TempDir temp;
-  TempDir zDrive;
+  ScratchDirectory temp;
+  ScratchDirectory zDrive;
   DosFileSystem dos;
 };
 
@@ -67,7 +67,7 @@ TEST_F(CommandComTest, WritesTheTwoFdataLinesByteForByte) {
 }
 
 TEST_F(CommandComTest, OneArrowCreatesAnewTwoAppend) {
-  temp.File("FDATA.BAT", "old contents\r\n");
+  temp.AddFile("FDATA.BAT", "old contents\r\n");
   EXPECT_EQ(Run("/C echo first > FDATA.BAT").status, 0);
   EXPECT_EQ(Fdata(), "first \r\n");
   EXPECT_EQ(Run("/C echo second >>FDATA.BAT").status, 0);
@@ -78,18 +78,18 @@ TEST_F(CommandComTest, OneArrowCreatesAnewTwoAppend) {
 }
 
 TEST_F(CommandComTest, AnExistingEntryOfTheDosNameIsWritten) {
-  temp.File("fdata.bat", "old");
+  temp.AddFile("fdata.bat", "old");
   EXPECT_EQ(Run("/C echo SET NAME=X > FDATA.BAT").status, 0);
-  EXPECT_EQ(ReadHostFile(temp.path() + "/fdata.bat"), "SET NAME=X \r\n");
+  EXPECT_EQ(ReadHostFile(temp.Path() + "/fdata.bat"), "SET NAME=X \r\n");
   EXPECT_EQ(Entries(), std::vector<std::string>{"fdata.bat"});
 }
 
 TEST_F(CommandComTest, FileIsADosPathFromTheWorkingDirectory) {
-  temp.Dir("WORK/OUT");
-  EXPECT_EQ(Run("/C echo x > out\\F.TXT", temp.path() + "/WORK").status, 0);
-  EXPECT_EQ(ReadHostFile(temp.path() + "/WORK/OUT/F.TXT"), "x \r\n");
-  EXPECT_EQ(Run("/C echo y > D:\\WORK\\G.TXT", temp.path()).status, 0);
-  EXPECT_EQ(ReadHostFile(temp.path() + "/WORK/G.TXT"), "y \r\n");
+  temp.AddDirectory("WORK/OUT");
+  EXPECT_EQ(Run("/C echo x > out\\F.TXT", temp.Path() + "/WORK").status, 0);
+  EXPECT_EQ(ReadHostFile(temp.Path() + "/WORK/OUT/F.TXT"), "x \r\n");
+  EXPECT_EQ(Run("/C echo y > D:\\WORK\\G.TXT", temp.Path()).status, 0);
+  EXPECT_EQ(ReadHostFile(temp.Path() + "/WORK/G.TXT"), "y \r\n");
 }
 
 TEST_F(CommandComTest, NamesReachFdataAsPlainText) {
@@ -107,8 +107,8 @@ TEST_F(CommandComTest, NamesReachFdataAsPlainText) {
 }
 
 TEST_F(CommandComTest, AnythingElseIsAnErrorWithAMessage) {
-  temp.Dir("RO");
-  chmod((temp.path() + "/RO").c_str(), 0555);
+  temp.AddDirectory("RO");
+  chmod((temp.Path() + "/RO").c_str(), 0555);
   struct Case {
     std::string tail;
     std::string directory;
@@ -132,42 +132,42 @@ TEST_F(CommandComTest, AnythingElseIsAnErrorWithAMessage) {
     SCOPED_TRACE(c.tail);
     if (c.unprivileged && !unprivilegedRuns) {
       std::cout << "skipped \"" << c.tail << "\" in " << c.directory << ": the user nobody cannot "
-                << "reach " << zDrive.path() << " to run COMMAND.COM\n";
+                << "reach " << zDrive.Path() << " to run COMMAND.COM\n";
       continue;
     }
-    const auto result = Run(c.tail, temp.path() + "/" + c.directory, c.unprivileged);
+    const auto result = Run(c.tail, temp.Path() + "/" + c.directory, c.unprivileged);
     EXPECT_NE(result.status, 0);
     EXPECT_NE(result.output.find("COMMAND.COM: "), std::string::npos) << result.output;
-    EXPECT_FALSE(HostFileExists(temp.path() + "/" + c.directory + "/FDATA.BAT"));
+    EXPECT_FALSE(HostFileExists(temp.Path() + "/" + c.directory + "/FDATA.BAT"));
   }
 }
 
 // A link planted in the file's place is refused (DOS error 5): nothing is written through it and
 // a dangling one creates no target.
 TEST_F(CommandComTest, ARedirectionNeverFollowsASymbolicLink) {
-  temp.File("OTHER/VICTIM.TXT", "precious\n");
+  temp.AddFile("OTHER/VICTIM.TXT", "precious\n");
   struct Case {
     std::string why;
     std::string target;
   };
   const std::vector<Case> cases = {
-      {"a link to a file", temp.path() + "/OTHER/VICTIM.TXT"},
-      {"a dangling link", temp.path() + "/OTHER/CREATED.TXT"},
+      {"a link to a file", temp.Path() + "/OTHER/VICTIM.TXT"},
+      {"a dangling link", temp.Path() + "/OTHER/CREATED.TXT"},
   };
   for (const Case& c : cases) {
     for (const char* tail :
          {"/C echo SET NAME=X > FDATA.BAT", "/C echo SET FULLNAME=X >>FDATA.BAT"}) {
       SCOPED_TRACE(c.why + ": " + tail);
-      std::filesystem::remove(temp.path() + "/FDATA.BAT");
-      std::filesystem::create_symlink(c.target, temp.path() + "/FDATA.BAT");
+      std::filesystem::remove(temp.Path() + "/FDATA.BAT");
+      std::filesystem::create_symlink(c.target, temp.Path() + "/FDATA.BAT");
       const auto result = Run(tail);
       EXPECT_EQ(result.status, 5);
       EXPECT_NE(result.output.find(
                     "COMMAND.COM: FDATA.BAT is a symbolic link: not written (DOS error 5)"),
                 std::string::npos)
           << result.output;
-      EXPECT_EQ(ReadHostFile(temp.path() + "/OTHER/VICTIM.TXT"), "precious\n");
-      EXPECT_FALSE(HostFileExists(temp.path() + "/OTHER/CREATED.TXT"));
+      EXPECT_EQ(ReadHostFile(temp.Path() + "/OTHER/VICTIM.TXT"), "precious\n");
+      EXPECT_FALSE(HostFileExists(temp.Path() + "/OTHER/CREATED.TXT"));
     }
   }
 }
@@ -190,14 +190,14 @@ TEST_F(CommandComTest, AFailedWriteTakesBackWhatItBegan) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    std::filesystem::remove(temp.path() + "/FDATA.BAT");
-    if (!c.before.empty()) temp.File("FDATA.BAT", c.before);
-    const auto result = Run(c.tail, temp.path(), false, c.limit);
+    std::filesystem::remove(temp.Path() + "/FDATA.BAT");
+    if (!c.before.empty()) temp.AddFile("FDATA.BAT", c.before);
+    const auto result = Run(c.tail, temp.Path(), false, c.limit);
     EXPECT_EQ(result.status, 5);
     EXPECT_NE(result.output.find("COMMAND.COM: cannot write FDATA.BAT: File too large"),
               std::string::npos)
         << result.output;
-    EXPECT_EQ(HostFileExists(temp.path() + "/FDATA.BAT"), c.left);
+    EXPECT_EQ(HostFileExists(temp.Path() + "/FDATA.BAT"), c.left);
     if (c.left) {
       EXPECT_EQ(Fdata(), c.before);
     }
@@ -205,18 +205,18 @@ TEST_F(CommandComTest, AFailedWriteTakesBackWhatItBegan) {
 }
 
 TEST_F(CommandComTest, RunsAProgramByTheRunChildRules) {
-  temp.File("WORK/README.TXT");
-  temp.File("BIN/RECORD.SH",
-            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
-  MakeExecutable(temp.path() + "/BIN/RECORD.SH");
+  temp.AddFile("WORK/README.TXT");
+  temp.AddFile("BIN/RECORD.SH",
+               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
+  MakeExecutable(temp.Path() + "/BIN/RECORD.SH");
   const auto result = Run("/C D:\\BIN\\RECORD.SH one D:\\work\\readme.txt");
   EXPECT_EQ(result.status, 0) << result.output;
-  EXPECT_EQ(ReadHostFile(temp.path() + "/BIN/RECORD.SH.args"),
-            "one\n" + temp.path() + "/WORK/README.TXT\n");
+  EXPECT_EQ(ReadHostFile(temp.Path() + "/BIN/RECORD.SH.args"),
+            "one\n" + temp.Path() + "/WORK/README.TXT\n");
 }
 
 TEST_F(CommandComTest, AFifoWithoutReaderFailsAtOnce) {
-  ASSERT_EQ(mkfifo((temp.path() + "/FDATA.BAT").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((temp.Path() + "/FDATA.BAT").c_str(), 0644), 0);
   const auto result = Run("/C echo SET NAME=X > FDATA.BAT");
   EXPECT_NE(result.status, 0);
   EXPECT_NE(result.output.find("COMMAND.COM: cannot write FDATA.BAT"), std::string::npos)

@@ -20,13 +20,13 @@ namespace {
 const std::string kComProgram = "\xCD\x20";
 
 TEST(FindEmulator, SettingOrPathSearch) {
-  TempDir temp;
-  const std::string bin = temp.Dir("bin");
-  const std::string other = temp.Dir("other");
-  temp.File("bin/dosbox", "#!/bin/sh\n");
+  ScratchDirectory temp;
+  const std::string bin = temp.AddDirectory("bin");
+  const std::string other = temp.AddDirectory("other");
+  temp.AddFile("bin/dosbox", "#!/bin/sh\n");
   MakeExecutable(bin + "/dosbox");
-  temp.File("other/dosbox", "#!/bin/sh\n");  // not executable
-  temp.File("other/emu", "#!/bin/sh\n");
+  temp.AddFile("other/dosbox", "#!/bin/sh\n");  // not executable
+  temp.AddFile("other/emu", "#!/bin/sh\n");
   MakeExecutable(other + "/emu");
   struct Case {
     std::optional<std::string> setting;
@@ -54,24 +54,24 @@ TEST(FindEmulator, SettingOrPathSearch) {
 class DosProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs.MapDrive('C', temp.path());
-    temp.Dir("WORK");
+    fs.MapDrive('C', temp.Path());
+    temp.AddDirectory("WORK");
     ASSERT_TRUE(fs.SetCurrentDirectory("C:\\WORK"));
   }
-  std::string Host(const std::string& relative) const { return temp.path() + "/" + relative; }
+  std::string Host(const std::string& relative) const { return temp.Path() + "/" + relative; }
 
-  TempDir temp;
+  ScratchDirectory temp;
   DosFileSystem fs;
 };
 
 TEST_F(DosProgramTest, DosProgramsAreToldFromHostPrograms) {
-  temp.File("GAMES/KEEN.EXE", "MZ\x10\x01");
-  temp.File("GAMES/ZM.EXE", "ZM\x10\x01");
-  temp.File("GAMES/TINY.COM", kComProgram);
-  temp.File("GAMES/GO.BAT", "@echo off\r\nKEEN\r\n");
-  temp.File("GAMES/HOST.COM", "#!/bin/sh\n");
+  temp.AddFile("GAMES/KEEN.EXE", "MZ\x10\x01");
+  temp.AddFile("GAMES/ZM.EXE", "ZM\x10\x01");
+  temp.AddFile("GAMES/TINY.COM", kComProgram);
+  temp.AddFile("GAMES/GO.BAT", "@echo off\r\nKEEN\r\n");
+  temp.AddFile("GAMES/HOST.COM", "#!/bin/sh\n");
   MakeExecutable(Host("GAMES/HOST.COM"));
-  temp.File("GAMES/HOST.BAT", "#!/bin/sh\n");
+  temp.AddFile("GAMES/HOST.BAT", "#!/bin/sh\n");
   MakeExecutable(Host("GAMES/HOST.BAT"));
   struct Case {
     std::string program;
@@ -105,10 +105,10 @@ TEST_F(DosProgramTest, DosProgramsAreToldFromHostPrograms) {
 }
 
 TEST_F(DosProgramTest, NamesTheEmulatorWouldNotShareAreMarked) {
-  temp.File("Commander Keen/KEEN1.EXE", "MZ");
-  temp.File("games/keen/keen1.exe", "MZ");
-  temp.File("games/keen/long name.exe", "MZ");
-  temp.File("caf\xC3\xA9/GO.COM", kComProgram);
+  temp.AddFile("Commander Keen/KEEN1.EXE", "MZ");
+  temp.AddFile("games/keen/keen1.exe", "MZ");
+  temp.AddFile("games/keen/long name.exe", "MZ");
+  temp.AddFile("caf\xC3\xA9/GO.COM", kComProgram);
   struct Case {
     std::string program;
     std::string directory;
@@ -193,24 +193,24 @@ class RunInEmulatorTest : public ::testing::Test {
     machine.fs.MapDrive('D', d);
     machine.fs.MapDrive('Z', z);
     ASSERT_TRUE(machine.fs.SetCurrentDirectory("D:\\"));
-    temp.File("bin/dosbox", kFakeEmulator);
-    MakeExecutable(temp.path() + "/bin/dosbox");
-    temp.File("d/GAMES/KEEN.EXE", "MZ");
-    temp.File("d/GAMES/long name.exe", "MZ");
-    temp.File("d/Commander Keen/KEEN1.EXE", "MZ");
-    temp.File("z/TOOL.COM", kComProgram);
-    machine.options.environment = {{"PATH", temp.path() + "/bin"}, {"DISPLAY", ":99"}};
+    temp.AddFile("bin/dosbox", kFakeEmulator);
+    MakeExecutable(temp.Path() + "/bin/dosbox");
+    temp.AddFile("d/GAMES/KEEN.EXE", "MZ");
+    temp.AddFile("d/GAMES/long name.exe", "MZ");
+    temp.AddFile("d/Commander Keen/KEEN1.EXE", "MZ");
+    temp.AddFile("z/TOOL.COM", kComProgram);
+    machine.options.environment = {{"PATH", temp.Path() + "/bin"}, {"DISPLAY", ":99"}};
     machine.executeForReal = true;
   }
 
   std::string Ran(const std::string& what) const {
-    return ReadHostFile(temp.path() + "/bin/ran." + what);
+    return ReadHostFile(temp.Path() + "/bin/ran." + what);
   }
 
-  TempDir temp;
-  std::string c = temp.Dir("c");
-  std::string d = temp.Dir("d");
-  std::string z = temp.Dir("z");
+  ScratchDirectory temp;
+  std::string c = temp.AddDirectory("c");
+  std::string d = temp.AddDirectory("d");
+  std::string z = temp.AddDirectory("z");
   TestMachine machine;
 };
 
@@ -219,7 +219,7 @@ TEST_F(RunInEmulatorTest, TheEmulatorSeesTheDrivesAndStartsInTheProgramsDirector
   EXPECT_EQ(DosErrorCode, kDosOk);
   EXPECT_TRUE(machine.consoleLines.empty());
   ASSERT_EQ(machine.runs.size(), 1u);
-  EXPECT_EQ(machine.runs[0].hostPath, temp.path() + "/bin/dosbox");
+  EXPECT_EQ(machine.runs[0].hostPath, temp.Path() + "/bin/dosbox");
   ASSERT_EQ(machine.runs[0].arguments.size(), 2u);
   EXPECT_EQ(machine.runs[0].arguments[0], "-conf");
   const std::string settings = machine.runs[0].arguments[1];
@@ -234,9 +234,9 @@ TEST_F(RunInEmulatorTest, TheEmulatorSeesTheDrivesAndStartsInTheProgramsDirector
 // Blanks, quotes, ampersands and newlines in a drive's host directory never reach the
 // emulator's MOUNT: it mounts a link of a plain name.
 TEST_F(RunInEmulatorTest, DrivesWithHostileNamesAreMountedThroughLinks) {
-  const std::string hostile = temp.Dir("we \"ird' & \n%PATH%");
+  const std::string hostile = temp.AddDirectory("we \"ird' & \n%PATH%");
   machine.fs.MapDrive('E', hostile);
-  temp.File("we \"ird' & \n%PATH%/A&B.COM", kComProgram);
+  temp.AddFile("we \"ird' & \n%PATH%/A&B.COM", kComProgram);
   RunChild("E:\\A&B.COM", "");
   EXPECT_EQ(DosErrorCode, kDosOk);
   ASSERT_EQ(machine.runs.size(), 1u);
@@ -266,7 +266,7 @@ TEST_F(RunInEmulatorTest, WhatKeepsADosProgramFromRunningIsSaid) {
     std::string tail;
     std::string line;
   };
-  const std::string bin = temp.path() + "/bin";
+  const std::string bin = temp.Path() + "/bin";
   const std::vector<Case> cases = {
       {"no emulator on PATH",
        {{"PATH", c}, {"DISPLAY", ":99"}},

@@ -20,10 +20,10 @@ class DosFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StartTestPlatform(machine);
-    machine.fs.MapDrive('C', temp.path());
-    temp.File("WORK/README.TXT", "readme");
-    temp.File("WORK/notes.txt", "notes!");
-    temp.Dir("WORK/SUB");
+    machine.fs.MapDrive('C', temp.Path());
+    temp.AddFile("WORK/README.TXT", "readme");
+    temp.AddFile("WORK/notes.txt", "notes!");
+    temp.AddDirectory("WORK/SUB");
     ASSERT_TRUE(machine.fs.SetCurrentDirectory("C:\\WORK"));
   }
 
@@ -36,9 +36,9 @@ class DosFilesTest : public ::testing::Test {
     return names;
   }
 
-  std::string Host(const std::string& relative) const { return temp.path() + "/" + relative; }
+  std::string Host(const std::string& relative) const { return temp.Path() + "/" + relative; }
 
-  TempDir temp;
+  ScratchDirectory temp;
   TestMachine machine;
 };
 
@@ -85,8 +85,8 @@ TEST_F(DosFilesTest, SearchErrors) {
 }
 
 TEST_F(DosFilesTest, SearchTakesTheFirst79CharactersOfThePath) {
-  temp.File("A.TX");
-  temp.File("A.TXT");
+  temp.AddFile("A.TX");
+  temp.AddFile("A.TXT");
   std::string path = "C:\\";
   for (int i = 0; i < 36; ++i) path += ".\\";
   path += "A.TXT";
@@ -97,7 +97,7 @@ TEST_F(DosFilesTest, SearchTakesTheFirst79CharactersOfThePath) {
 // The cut falls in the mask while the directory fits in 79 characters; a directory that does not
 // is not found, where a cut would search its parent for an entry named like it.
 TEST_F(DosFilesTest, SearchOfADirectoryLongerThan79CharactersFindsNothing) {
-  temp.File("A.TXT");
+  temp.AddFile("A.TXT");
   struct Case {
     std::string path;
     std::uint16_t error;
@@ -131,7 +131,7 @@ TEST_F(DosFilesTest, CurrentDirectoryOfEachDrive) {
 }
 
 TEST_F(DosFilesTest, RunChildHandsOverTheTailWithHostPaths) {
-  temp.File("BIN/RECORD.SH", kRecorder);
+  temp.AddFile("BIN/RECORD.SH", kRecorder);
   MakeExecutable(Host("BIN/RECORD.SH"));
   machine.executeForReal = true;
   RunChild("C:\\BIN\\RECORD.SH" + std::string(63, ' ') + "JUNK",
@@ -153,14 +153,14 @@ TEST_F(DosFilesTest, RunChildHandsOverTheTailWithHostPaths) {
 // entry, as DOS itself would find it from the drive's current directory; a plain word, a
 // pattern and a path to nothing stay as they stand.
 TEST_F(DosFilesTest, RunChildHandsOverEachFormOfDosPathAsItsHostPath) {
-  temp.File("BIN/RECORD.SH", kRecorder);
+  temp.AddFile("BIN/RECORD.SH", kRecorder);
   MakeExecutable(Host("BIN/RECORD.SH"));
-  temp.File("TOP.TXT", "top");
-  temp.File("WORK/SUB/DEEP.TXT", "deep");
-  TempDir other;
-  other.File("ROOT.TXT", "root");
-  other.File("DATA/DATA.TXT", "data");
-  machine.fs.MapDrive('D', other.path());
+  temp.AddFile("TOP.TXT", "top");
+  temp.AddFile("WORK/SUB/DEEP.TXT", "deep");
+  ScratchDirectory other;
+  other.AddFile("ROOT.TXT", "root");
+  other.AddFile("DATA/DATA.TXT", "data");
+  machine.fs.MapDrive('D', other.Path());
   ASSERT_TRUE(machine.fs.SetCurrentDirectory("D:\\DATA"));
   ASSERT_TRUE(machine.fs.SetCurrentDirectory("C:\\WORK"));
   struct Case {
@@ -170,7 +170,7 @@ TEST_F(DosFilesTest, RunChildHandsOverEachFormOfDosPathAsItsHostPath) {
   const std::vector<Case> cases = {
       {"C:\\WORK\\README.TXT", Host("WORK/README.TXT")},
       {"c:\\work\\NOTES.TXT", Host("WORK/notes.txt")},
-      {"D:\\ROOT.TXT", other.path() + "/ROOT.TXT"},
+      {"D:\\ROOT.TXT", other.Path() + "/ROOT.TXT"},
       {"SUB\\DEEP.TXT", Host("WORK/SUB/DEEP.TXT")},
       {"sub\\deep.txt", Host("WORK/SUB/DEEP.TXT")},
       {".\\README.TXT", Host("WORK/README.TXT")},
@@ -182,9 +182,9 @@ TEST_F(DosFilesTest, RunChildHandsOverEachFormOfDosPathAsItsHostPath) {
       {"\\WORK\\SUB\\DEEP.TXT", Host("WORK/SUB/DEEP.TXT")},
       {"C:README.TXT", Host("WORK/README.TXT")},
       {"C:SUB\\DEEP.TXT", Host("WORK/SUB/DEEP.TXT")},
-      {"D:DATA.TXT", other.path() + "/DATA/DATA.TXT"},
-      {"D:..\\ROOT.TXT", other.path() + "/ROOT.TXT"},
-      {"D:", other.path() + "/DATA"},
+      {"D:DATA.TXT", other.Path() + "/DATA/DATA.TXT"},
+      {"D:..\\ROOT.TXT", other.Path() + "/ROOT.TXT"},
+      {"D:", other.Path() + "/DATA"},
       {"README.TXT", "README.TXT"},
       {"SUB", "SUB"},
       {"/C", "/C"},
@@ -206,7 +206,7 @@ TEST_F(DosFilesTest, RunChildHandsOverEachFormOfDosPathAsItsHostPath) {
 }
 
 TEST_F(DosFilesTest, RunChildCutsTheTailAt126Characters) {
-  temp.File("BIN/RECORD.SH", kRecorder);
+  temp.AddFile("BIN/RECORD.SH", kRecorder);
   MakeExecutable(Host("BIN/RECORD.SH"));
   RunChild("C:\\BIN\\RECORD.SH", "x " + std::string(124, 'y') + " zz");
   ASSERT_EQ(machine.runs.size(), 1u);
@@ -226,7 +226,7 @@ TEST_F(DosFilesTest, RunChildRunsNothingWhenTheCutFallsInsideAWord) {
   }
   ASSERT_EQ(dos75.size(), 75u);
   for (const char* name : {"X.BA", "X.BAT", "Q/longname_x.ba", "Q/longname_x.bat"}) {
-    temp.File(host + name, kRecorder);
+    temp.AddFile(host + name, kRecorder);
     MakeExecutable(Host(host + name));
   }
   const std::string dos77 = dos75 + "Q\\";
@@ -272,14 +272,14 @@ TEST_F(DosFilesTest, RunChildRunsNothingWhenTheCutFallsInsideAWord) {
 // Each failure sets the DOS error and writes its reason where the program would have drawn,
 // about the file the viewer was run for.
 TEST_F(DosFilesTest, ProgramsThatCannotRunSetTheErrorAndSayWhy) {
-  temp.File("BIN/PLAIN.SH", "#!/bin/sh\n");
-  temp.File("BIN/DOS.EXE", std::string("MZ\x90\0\3\0", 6));
+  temp.AddFile("BIN/PLAIN.SH", "#!/bin/sh\n");
+  temp.AddFile("BIN/DOS.EXE", std::string("MZ\x90\0\3\0", 6));
   MakeExecutable(Host("BIN/DOS.EXE"));
-  temp.File("BIN/NOMAGIC.BAT", "echo hello\r\n");
+  temp.AddFile("BIN/NOMAGIC.BAT", "echo hello\r\n");
   MakeExecutable(Host("BIN/NOMAGIC.BAT"));
-  temp.File("BIN/EMPTY.COM");
+  temp.AddFile("BIN/EMPTY.COM");
   MakeExecutable(Host("BIN/EMPTY.COM"));
-  temp.File("BIN/TEXT.EXE", "hello\n");
+  temp.AddFile("BIN/TEXT.EXE", "hello\n");
   MakeExecutable(Host("BIN/TEXT.EXE"));
   ASSERT_EQ(mkfifo(Host("BIN/FIFO").c_str(), 0755), 0);
   struct Case {
@@ -315,19 +315,19 @@ TEST_F(DosFilesTest, ProgramsThatCannotRunSetTheErrorAndSayWhy) {
 }
 
 TEST(RunHostProgram, FailuresToStartAreDosErrors) {
-  TempDir temp;
-  temp.File("noshell.sh", "#!/nonexistent/sh\n");
-  MakeExecutable(temp.path() + "/noshell.sh");
-  EXPECT_EQ(RunHostProgram(temp.path() + "/missing", {}), kDosFileNotFound);
-  EXPECT_EQ(RunHostProgram(temp.path() + "/noshell.sh", {}), kDosFileNotFound);
-  EXPECT_EQ(RunHostProgram(temp.path(), {}), kDosAccessDenied);
+  ScratchDirectory temp;
+  temp.AddFile("noshell.sh", "#!/nonexistent/sh\n");
+  MakeExecutable(temp.Path() + "/noshell.sh");
+  EXPECT_EQ(RunHostProgram(temp.Path() + "/missing", {}), kDosFileNotFound);
+  EXPECT_EQ(RunHostProgram(temp.Path() + "/noshell.sh", {}), kDosFileNotFound);
+  EXPECT_EQ(RunHostProgram(temp.Path(), {}), kDosAccessDenied);
   // A child's own failure is no failure to start.
   EXPECT_EQ(RunHostProgram("/bin/sh", {"-c", "exit 3"}), kDosOk);
 }
 
 TEST(RunHostProgram, InterruptsReachTheChildNotTheParent) {
-  TempDir temp;
-  const std::string survived = temp.path() + "/survived";
+  ScratchDirectory temp;
+  const std::string survived = temp.Path() + "/survived";
   struct sigaction before = {};
   sigaction(SIGINT, nullptr, &before);
   // The parent, signalled while it waits, keeps going; the child's own Ctrl-C ends it.

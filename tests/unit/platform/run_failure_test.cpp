@@ -20,15 +20,15 @@ class RunFailureTest : public ::testing::Test {
     machine.fs.MapDrive('C', c);
     machine.fs.MapDrive('D', d);
     machine.fs.MapDrive('Z', z);
-    temp.File("d/VIEWERS/COMMAND.COM", "#!/bin/sh\n");
-    temp.File("c/WORK/README.TXT", "read me");
+    temp.AddFile("d/VIEWERS/COMMAND.COM", "#!/bin/sh\n");
+    temp.AddFile("c/WORK/README.TXT", "read me");
     ASSERT_TRUE(machine.fs.SetCurrentDirectory("C:\\WORK"));
   }
 
-  TempDir temp;
-  std::string c = temp.Dir("c");
-  std::string d = temp.Dir("d");
-  std::string z = temp.Dir("z");
+  ScratchDirectory temp;
+  std::string c = temp.AddDirectory("c");
+  std::string d = temp.AddDirectory("d");
+  std::string z = temp.AddDirectory("z");
   TestMachine machine;
 };
 
@@ -67,10 +67,10 @@ TEST_F(RunFailureTest, AMissingViewerIsNamedWithWhereItWasLookedFor) {
 }
 
 TEST_F(RunFailureTest, AMissingZDirectoryIsNamedWithThePathLookedIn) {
-  machine.fs.MapDrive('Z', temp.path() + "/dos");
+  machine.fs.MapDrive('Z', temp.Path() + "/dos");
   RunChild("Z:\\COMMAND.COM", "/C echo SET NAME=README > FDATA.BAT");
   RunChild("Z:\\LIST.COM     ", "C:\\WORK\\README.TXT");
-  const std::string missing = "Z: is missing, looked for at " + temp.path() + "/dos";
+  const std::string missing = "Z: is missing, looked for at " + temp.Path() + "/dos";
   EXPECT_EQ(machine.consoleLines,
             (std::vector<std::string>{"COMMAND.COM: " + missing, "README.TXT: " + missing}));
 }
@@ -86,7 +86,7 @@ TEST_F(RunFailureTest, APathTooLongToRunIsSaidSo) {
 }
 
 TEST_F(RunFailureTest, ACommandTooLongToRunIsSaidSo) {
-  chmod(temp.File("c/WORK/SHOW.SH", "#!/bin/sh\n").c_str(), 0755);
+  chmod(temp.AddFile("c/WORK/SHOW.SH", "#!/bin/sh\n").c_str(), 0755);
   RunChild("C:\\WORK\\SHOW.SH", std::string(200, 'w'));
   EXPECT_EQ(DosErrorCode, kDosInvalidData);
   EXPECT_EQ(

@@ -18,19 +18,19 @@ class ViewersTest : public ::testing::Test {
  protected:
   ProgramResult View(const std::string& viewer, const std::string& file,
                      const std::map<std::string, std::string>& environment) {
-    return RunInDirectory(temp.path(), std::string(QV_BUILD_DOS_DIR) + "/" + viewer, {file},
+    return RunInDirectory(temp.Path(), std::string(QV_BUILD_DOS_DIR) + "/" + viewer, {file},
                           environment);
   }
 
   std::size_t EntryCount() const {
     std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(temp.path())) {
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(temp.Path())) {
       ++count;
     }
     return count;
   }
 
-  TempDir temp;
+  ScratchDirectory temp;
 };
 
 TEST_F(ViewersTest, FilesReachTheirToolAsPlainNames) {
@@ -49,7 +49,7 @@ TEST_F(ViewersTest, FilesReachTheirToolAsPlainNames) {
       {"PMLIB.EXE", {{"PAGER", "cat"}}, "6865 6c6c 6f0a"},
   };
   for (const std::string& name : names) {
-    const std::string file = temp.File(name, "hello\n");
+    const std::string file = temp.AddFile(name, "hello\n");
     for (const Case& c : cases) {
       SCOPED_TRACE(c.viewer + " " + name);
       // Given as it stands, not as an absolute path: a leading "-" must not be an option.
@@ -63,8 +63,8 @@ TEST_F(ViewersTest, FilesReachTheirToolAsPlainNames) {
 }
 
 TEST_F(ViewersTest, AMissingToolIsNamedWithItsPackage) {
-  const std::string file = temp.File("picture.gif", "GIF89a");
-  const std::string nothing = temp.Dir("empty-path");
+  const std::string file = temp.AddFile("picture.gif", "GIF89a");
+  const std::string nothing = temp.AddDirectory("empty-path");
   struct Case {
     std::string viewer;
     std::string package;
@@ -88,13 +88,13 @@ TEST_F(ViewersTest, AMissingToolIsNamedWithItsPackage) {
 }
 
 TEST_F(ViewersTest, AnArchiveNameIsNoPatternForAnotherArchive) {
-  if (RunInDirectory(temp.path(), "/bin/sh", {"-c", "command -v unzip"}).status != 0) {
+  if (RunInDirectory(temp.Path(), "/bin/sh", {"-c", "command -v unzip"}).status != 0) {
     GTEST_SKIP() << "unzip is not installed";
   }
   // The smallest archive: an end of central directory record and nothing else.
   const std::string empty = std::string("PK\x05\x06", 4) + std::string(18, '\0');
-  temp.File("a.zip", empty);
-  const std::string file = temp.File("[a].zip", empty);
+  temp.AddFile("a.zip", empty);
+  const std::string file = temp.AddFile("[a].zip", empty);
   const auto result = View("PKUNZIP.EXE", file, {{"PAGER", "cat"}});
   EXPECT_NE(result.output.find("Archive:  " + file + "\n"), std::string::npos) << result.output;
   EXPECT_EQ(result.output.find("a.zip\n"), std::string::npos) << result.output;
@@ -103,7 +103,8 @@ TEST_F(ViewersTest, AnArchiveNameIsNoPatternForAnotherArchive) {
 // A directory of tools for PATH: links to the host's own, and scripts of the test's.
 class ToolDirectory {
  public:
-  explicit ToolDirectory(const TempDir& temp, const std::string& name) : path_(temp.Dir(name)) {}
+  explicit ToolDirectory(const ScratchDirectory& temp, const std::string& name)
+      : path_(temp.AddDirectory(name)) {}
   const std::string& path() const { return path_; }
   void Link(const std::string& tool) const {
     for (const char* dir : {"/usr/bin/", "/bin/"}) {
@@ -133,7 +134,7 @@ const std::string kShown =
     "A^[]0;PWNED^GB^[]52;c;UFdORUQ=^GC<U+009B>31mD<9B>32mE<U+009D>0;T^GF^@G\n";
 
 TEST_F(ViewersTest, ControlBytesAreShownAsLessShowsThemWhateverPagerServes) {
-  temp.File("hostile.txt", kHostile);
+  temp.AddFile("hostile.txt", kHostile);
   const ToolDirectory plain(temp, "plain");  // sed, and no pager: the text on the terminal
   plain.Link("sed");
   plain.Link("cat");
@@ -172,7 +173,7 @@ TEST_F(ViewersTest, ControlBytesAreShownAsLessShowsThemWhateverPagerServes) {
 }
 
 TEST_F(ViewersTest, DebiansSensibleToolsComeFirst) {
-  temp.File("notes.txt", "notes\n");
+  temp.AddFile("notes.txt", "notes\n");
   const ToolDirectory tools(temp, "tools");
   tools.Link("sed");
   tools.Script("sensible-pager", "echo sensible-pager; exec /bin/cat\n");
@@ -189,7 +190,7 @@ TEST_F(ViewersTest, DebiansSensibleToolsComeFirst) {
 // An empty PATH names nothing, not even a shell, and no tool the settings name is found: each
 // viewer says which tool is missing.
 TEST_F(ViewersTest, AnEmptyPathNamesTheMissingTool) {
-  const std::string file = temp.File("a.txt", "text\n");
+  const std::string file = temp.AddFile("a.txt", "text\n");
   for (const char* viewer : {"LIST.COM", "Q.EXE", "VPIC.EXE", "QUICKFLI.EXE", "GWBASIC.EXE",
                              "PMLIB.EXE", "PKUNZIP.EXE"}) {
     SCOPED_TRACE(viewer);

@@ -109,7 +109,7 @@ class OpenChosenFileTest : public ::testing::Test {
  protected:
   OpenChosenFileTest() {
     for (const char* name : {"READTXT", "READ.ME", "NOTES.C", "PHOTO.GIF", "notes.txt"}) {
-      drives.tmp.File("c/WORK/" + std::string(name));
+      drives.tmp.AddFile("c/WORK/" + std::string(name));
     }
     drives.Program("c/WORK/GAME.EXE");
     drives.Program("c/WORK/GO.BAT");
@@ -323,7 +323,7 @@ TEST_F(OpenChosenFileTest, FdataThatCannotBeWrittenIsDeletedAndThePickWaitsForAK
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Start("");
-    drives.tmp.File("c/WORK/FDATA.BAT", "SET NAME=OLD \r\n");
+    drives.tmp.AddFile("c/WORK/FDATA.BAT", "SET NAME=OLD \r\n");
     ShellState.WriteFdata = true;
     ShellState.FdataOnly = c.fdataOnly;
     machine->exitCodes = c.exitCodes;
@@ -357,7 +357,7 @@ TEST_F(OpenChosenFileTest, AProgramAsEarlierViewerNamesNoProgramBehindTheViewerD
 }
 
 TEST_F(OpenChosenFileTest, LeavesTheChosenFilesDirectoryForTheNextListing) {
-  drives.tmp.File("c/WORK/SUB/DEEP/A.TXT");
+  drives.tmp.AddFile("c/WORK/SUB/DEEP/A.TXT");
   struct Case {
     const char* chosenPath;
     const char* dirPrefix;

@@ -32,9 +32,9 @@ class PromptWatchingMachine : public WatchingMachine {
 class RunPickLoopTest : public ::testing::Test {
  protected:
   RunPickLoopTest() {
-    drives.tmp.File("c/ROOT.TXT");
-    drives.tmp.File("c/SUB/A.TXT");
-    drives.tmp.File("c/SUB/B.DOC");
+    drives.tmp.AddFile("c/ROOT.TXT");
+    drives.tmp.AddFile("c/SUB/A.TXT");
+    drives.tmp.AddFile("c/SUB/B.DOC");
   }
 
   PromptWatchingMachine& Machine(std::vector<std::string> arguments) {

@@ -31,9 +31,9 @@ class WatchingMachine : public TestMachine {
 
 // Drive C: and drive Z: (the command interpreter and the viewers) in a fresh directory.
 struct ShellDrives {
-  TempDir tmp;
-  std::string c = tmp.Dir("c");
-  std::string z = tmp.Dir("z");
+  ScratchDirectory tmp;
+  std::string c = tmp.AddDirectory("c");
+  std::string z = tmp.AddDirectory("z");
 
   ShellDrives() {
     for (const char* name : {"COMMAND.COM", "LIST.COM", "Q.EXE", "VPIC.EXE", "MYVIEW.EXE"}) {
@@ -43,7 +43,7 @@ struct ShellDrives {
 
   // The runs only need a file the user may execute: the test machine records, it does not run.
   std::string Program(const std::string& relative) const {
-    const std::string path = tmp.File(relative, "#!/bin/sh\n");
+    const std::string path = tmp.AddFile(relative, "#!/bin/sh\n");
     chmod(path.c_str(), 0755);
     return path;
   }

@@ -67,33 +67,33 @@ TEST(Terminfo, MaxColorsFromBothNumberFormats) {
 }
 
 TEST(Terminfo, EntryIsFoundByLetterOrHexDirectory) {
-  TempDir first;
-  TempDir second;
-  first.File("q/qv-letter", Entry(false, "qv-letter", 2, NumbersWithColours(8)));
-  second.File("71/qv-hex", Entry(true, "qv-hex", 2, NumbersWithColours(256)));
-  const std::vector<std::string> directories = {first.path(), second.path()};
+  ScratchDirectory first;
+  ScratchDirectory second;
+  first.AddFile("q/qv-letter", Entry(false, "qv-letter", 2, NumbersWithColours(8)));
+  second.AddFile("71/qv-hex", Entry(true, "qv-hex", 2, NumbersWithColours(256)));
+  const std::vector<std::string> directories = {first.Path(), second.Path()};
   EXPECT_EQ(TerminfoMaxColors("qv-letter", directories), 8);
   EXPECT_EQ(TerminfoMaxColors("qv-hex", directories), 256);
   EXPECT_EQ(TerminfoMaxColors("qv-missing", directories), std::nullopt);
 }
 
 TEST(Terminfo, FirstDirectoryWinsAndBrokenEntriesAreSkipped) {
-  TempDir first;
-  TempDir second;
-  first.File("m/mono", Entry(false, "mono", 2, {80}));
-  second.File("m/mono", Entry(false, "mono", 2, NumbersWithColours(8)));
-  first.File("b/broken", "garbage");
-  second.File("b/broken", Entry(false, "broken", 2, NumbersWithColours(16)));
-  const std::vector<std::string> directories = {first.path(), second.path()};
+  ScratchDirectory first;
+  ScratchDirectory second;
+  first.AddFile("m/mono", Entry(false, "mono", 2, {80}));
+  second.AddFile("m/mono", Entry(false, "mono", 2, NumbersWithColours(8)));
+  first.AddFile("b/broken", "garbage");
+  second.AddFile("b/broken", Entry(false, "broken", 2, NumbersWithColours(16)));
+  const std::vector<std::string> directories = {first.Path(), second.Path()};
   EXPECT_EQ(TerminfoMaxColors("mono", directories), 0);
   EXPECT_EQ(TerminfoMaxColors("broken", directories), 16);
 }
 
 TEST(Terminfo, NamesThatLeaveTheDirectoryAreNotLookedUp) {
-  TempDir dir;
-  dir.File("x/evil", Entry(false, "evil", 2, NumbersWithColours(8)));
-  const std::vector<std::string> directories = {dir.path() + "/x/sub"};
-  dir.Dir("x/sub/.");
+  ScratchDirectory dir;
+  dir.AddFile("x/evil", Entry(false, "evil", 2, NumbersWithColours(8)));
+  const std::vector<std::string> directories = {dir.Path() + "/x/sub"};
+  dir.AddDirectory("x/sub/.");
   EXPECT_EQ(TerminfoMaxColors("../evil", directories), std::nullopt);
   EXPECT_EQ(TerminfoMaxColors("", directories), std::nullopt);
   EXPECT_EQ(TerminfoMaxColors("..", directories), std::nullopt);
