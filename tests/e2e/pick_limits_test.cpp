@@ -85,5 +85,35 @@ TEST_F(PickLimitsTest, APathThatWouldBeCutShortIsRefusedAndRunsNothing) {
   }
 }
 
+// COMSPEC deep enough that a viewer's path is longer than a program's path may be: cut, it would
+// name LIST beside LIST.COM. The viewer is refused with its reason and nothing runs.
+TEST_F(PickLimitsTest, AViewerPathThatWouldBeCutShortRunsNothingAndSaysWhy) {
+  std::string dos = "D:";
+  std::string host;
+  for (int i = 1; i <= 8; ++i) {
+    host += "DIR0000" + std::to_string(i) + "/";
+    dos += "\\DIR0000" + std::to_string(i);
+    directory_.AddDirectory(host);
+  }
+  directory_.AddProgram(host + "LIST", Marker(directory_.Path(), "LIST"));
+  directory_.AddProgram(host + "LIST.COM", Marker(directory_.Path(), "LISTCOM"));
+  directory_.AddFile("NOTES.TXT", "notes\n");
+  ASSERT_TRUE(
+      Run({.arguments = {"*.TXT"}, .setEnvironment = {{"COMSPEC", dos + "\\COMMAND.COM"}}}));
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\*.TXT", 1));
+  session_->Send(xterm::kCtrlEnd);
+  ASSERT_TRUE(WaitForBar(*session_, ShortViewBar(20, 8, "NOTES.TXT")));
+  session_->Send(xterm::kEnter);
+  ASSERT_TRUE(session_->WaitFor([&] { return KeyPromptShown(*session_); }, "the key prompt"));
+  const std::string why = "NOTES.TXT: its path is too long to run (more than 79 characters)";
+  EXPECT_EQ(session_->Text(1, 1, static_cast<int>(why.size())), why) << session_->ScreenDump();
+  session_->Send("x");
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\*.TXT", 1));
+  ASSERT_TRUE(QuitToFarewell(*session_));
+  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
+  EXPECT_FALSE(directory_.Contents("LIST.RAN")) << "the viewer's path cut short ran";
+  EXPECT_FALSE(directory_.Contents("LISTCOM.RAN"));
+}
+
 }  // namespace
 }  // namespace e2e
