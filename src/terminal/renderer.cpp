@@ -213,8 +213,8 @@ void Renderer::Release(std::string& out) {
   out +=
       "\x1b"
       "7";
-  if (MarginsSet() || regionInDoubt_) out += "\x1b[s";
-  if (marginsMode_ || regionInDoubt_) out += "\x1b[?69l";
+  if (MarginsSet()) out += "\x1b[s";
+  if (marginsMode_) out += "\x1b[?69l";
   out +=
       "\x1b[r\x1b"
       "8";

@@ -256,25 +256,41 @@ TEST(RendererOnEmulator, BceMakesTheScrolledInLineCheaper) {
   EXPECT_LT(bytes[1], bytes[0]);
 }
 
-// Before anyone else writes, the region goes: a line feed on the last row scrolls the whole
-// screen again, and the cursor stays where it was.
-TEST(RendererOnEmulator, ReleaseResetsTheRegionInPlace) {
-  Renderer renderer(true, false, kXterm);
-  renderer.SetTerminalSize(kRows, kScreenCols);
-  renderer.Cleared();
-  Emulator terminal;
-  std::string out;
-  renderer.Render(Page(0, 70, 1000), kHidden, 0, out);
-  renderer.Render(Page(5, 75, 1000), kHidden, 0, out);
-  ASSERT_TRUE(renderer.ScrollModesSet()) << out;
-  renderer.MoveTo(24, 10, out);
-  renderer.Release(out);
-  EXPECT_FALSE(renderer.ScrollModesSet());
-  terminal.Feed(out);
-  const std::string second = terminal.RowText(1);
-  terminal.Feed("X\n");
-  EXPECT_EQ(terminal.RowText(23).substr(0, 12), " F1 Help  X ");
-  EXPECT_EQ(terminal.RowText(0), second);
+// Before anyone else writes, and when a resize leaves them in doubt, the region and the margins
+// go: a line feed on the last row scrolls the whole screen again, and after a release the cursor
+// stays where it was.
+TEST(RendererOnEmulator, ReleaseAndResizeResetTheRegionAndMargins) {
+  for (const bool resized : {false, true}) {
+    for (const TerminalCapabilities& capabilities : {kBce, kXterm}) {
+      SCOPED_TRACE(std::string(resized ? "resized" : "released") +
+                   (capabilities.leftRightMargins ? ", margins" : ""));
+      Renderer renderer(true, false, capabilities);
+      renderer.SetTerminalSize(kRows, kScreenCols);
+      renderer.Cleared();
+      Emulator terminal;
+      std::string out;
+      renderer.Render(Page(0, 70, 1000), kHidden, 0, out);
+      renderer.Render(Page(5, 75, 1000), kHidden, 0, out);
+      ASSERT_TRUE(renderer.ScrollModesSet()) << out;
+      if (resized) {
+        renderer.SetTerminalSize(kRows, kScreenCols);
+        renderer.Invalidate();
+        renderer.Render(Page(5, 75, 1000), kHidden, 0, out);
+        terminal.Feed(out);
+        EXPECT_EQ(terminal.Difference(*Painted(Page(5, 75, 1000))), "") << out;
+        terminal.Feed("\x1b[25;11H");
+      } else {
+        renderer.MoveTo(24, 10, out);
+        renderer.Release(out);
+        terminal.Feed(out);
+      }
+      EXPECT_FALSE(renderer.ScrollModesSet());
+      const std::string second = terminal.RowText(1);
+      terminal.Feed("X\n");
+      EXPECT_EQ(terminal.RowText(23).substr(0, 12), " F1 Help  X ");
+      EXPECT_EQ(terminal.RowText(0), second);
+    }
+  }
 }
 
 }  // namespace
