@@ -102,9 +102,10 @@ class TerminalSession {
                                    milliseconds timeout = kDefaultTimeout);
   testing::AssertionResult WaitForText(int col, int row, std::string_view text,
                                        milliseconds timeout = kDefaultTimeout);
-  // Reads output until the program waits for input, with everything it wrote read: it and every
-  // process it started sleep, the program not in a delay, and the pty holds no more of its
-  // output. Also done when the program has ended.
+  // Reads output until the program waits for input, with everything it wrote read: it has taken
+  // what was sent (and answered a bare Escape), it and every process it started sleep, the
+  // program not in a delay, and the pty holds no more of its output. Also done when the program
+  // has ended. No period of silence counts: a loaded machine only makes it take longer.
   testing::AssertionResult WaitForIdle(milliseconds timeout = kDefaultTimeout);
   // Reads output until the program ends, then what is still in the pty.
   std::optional<ExitStatus> WaitExit(milliseconds timeout = kDefaultTimeout);
