@@ -38,14 +38,15 @@ std::string ReadFile(const std::string& path) {
 }
 
 // The program in a directory of two text files, every file opened by a LIST.COM the test writes,
-// on a drive R: of its own beside the real COMMAND.COM. The viewer may leave a note in
-// $QV_MARK.
+// on a drive R: of its own beside a copy of the real COMMAND.COM (a copy, which the user nobody
+// reaches where the build tree is closed to others). The viewer may leave a note in $QV_MARK.
 class FaultTest : public QuorvantelTest {
  protected:
   void SetUp() override {
     MakeHostFile(directory_.Path(), "ONE.TXT", "one\n");
     MakeHostFile(directory_.Path(), "TWO.TXT", "two\n");
-    MakeHostLink(viewerDrive_.Path(), "COMMAND.COM", QV_BUILD_DOS_DIR "/COMMAND.COM");
+    std::filesystem::copy_file(QV_BUILD_DOS_DIR "/COMMAND.COM",
+                               viewerDrive_.Path() + "/COMMAND.COM");
   }
 
   void SetViewer(std::string_view script) {
