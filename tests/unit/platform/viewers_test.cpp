@@ -187,6 +187,54 @@ TEST_F(ViewersTest, DebiansSensibleToolsComeFirst) {
   EXPECT_EQ(editor.output, "sensible-editor -- notes.txt\n");
 }
 
+// A zip archive of one empty stored member named `name`: local header, central directory, end.
+std::string ZipWithMember(const std::string& name) {
+  std::string zip;
+  auto put = [&zip](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) zip += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  const auto size = static_cast<std::uint32_t>(name.size());
+  put(0x04034b50, 4);                 // local file header
+  put(10, 2);                         // version needed
+  put(0, 2 + 2 + 2 + 2 + 4 + 4 + 4);  // flags, method, time, date, CRC, sizes: all 0 (zip == "")
+  zip.resize(26, '\0');
+  put(size, 2);
+  put(0, 2);
+  zip += name;
+  const auto central = static_cast<std::uint32_t>(zip.size());
+  put(0x02014b50, 4);  // central directory header
+  put(10, 2);
+  put(10, 2);
+  zip.resize(central + 28, '\0');
+  put(size, 2);
+  put(0, 2 + 2 + 2 + 2);
+  put(0, 4);  // external attributes
+  put(0, 4);  // offset of the local header
+  zip += name;
+  const auto centralSize = static_cast<std::uint32_t>(zip.size()) - central;
+  put(0x06054b50, 4);  // end of central directory
+  put(0, 4);
+  put(1, 2);
+  put(1, 2);
+  put(centralSize, 4);
+  put(central, 4);
+  put(0, 2);
+  return zip;
+}
+
+TEST_F(ViewersTest, AnArchivesNamesAreShownWithTheirControlBytes) {
+  if (RunInDirectory(temp.Path(), "/bin/sh", {"-c", "command -v unzip"}).status != 0) {
+    GTEST_SKIP() << "unzip is not installed";
+  }
+  const std::string file = temp.AddFile("a.zip", ZipWithMember("x\x1b]0;PWNED\x07y.txt"));
+  const auto result = View("PKUNZIP.EXE", file, {{"PAGER", "cat"}});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.output.find("Archive:  " + file), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find("\x1b"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find("\x07"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("PWNED"), std::string::npos) << result.output;
+}
+
 // An empty PATH names nothing, not even a shell, and no tool the settings name is found: each
 // viewer says which tool is missing.
 TEST_F(ViewersTest, AnEmptyPathNamesTheMissingTool) {
