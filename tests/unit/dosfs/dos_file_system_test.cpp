@@ -20,8 +20,8 @@
 #include "dosfs/dos_file_system.h"
 #include "dosfs/dos_names.h"
 #include "dosfs/dos_stamp.h"
+#include "support/host_helpers.h"
 #include "support/test_program.h"
-#include "unit/platform/host_helpers.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host_helpers.h"
+#include "support/host_helpers.h"
 #include "support/test_program.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "dosfs/dos_file_system.h"
+#include "support/host_helpers.h"
 #include "support/test_program.h"
-#include "unit/platform/host_helpers.h"
 
 namespace {
 

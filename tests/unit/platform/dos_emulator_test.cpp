@@ -11,8 +11,8 @@
 
 #include "dosfs/dos_names.h"
 #include "platform/dos_services.h"
+#include "support/host_helpers.h"
 #include "support/test_program.h"
-#include "unit/platform/host_helpers.h"
 
 namespace {
 

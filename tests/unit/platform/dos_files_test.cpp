@@ -7,8 +7,8 @@
 
 #include "dosfs/child_process.h"
 #include "platform/dos_services.h"
+#include "support/host_helpers.h"
 #include "support/test_program.h"
-#include "unit/platform/host_helpers.h"
 
 namespace {
 

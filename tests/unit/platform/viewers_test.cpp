@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/host_helpers.h"
 #include "support/test_program.h"
-#include "unit/platform/host_helpers.h"
 
 namespace {
 
