@@ -6,6 +6,7 @@ EditorSettingsRecord EditorSettings;
 KeyCode EndKey = 0;
 
 void ResetEditorSettings() {
+  EndKey = 0;
   EditorSettings.PadChar = 250;  // the middle dot of code page 437
   EditorSettings.EscapeAllowed = 1;
   EditorSettings.BeepOn = 1;

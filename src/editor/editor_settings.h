@@ -29,6 +29,7 @@ extern EditorSettingsRecord EditorSettings;
 // The key that ended the latest input: KeyEscape for a cancel, anything else for an accept.
 extern KeyCode EndKey;
 
+// The settings' defaults, and no input ended yet.
 void ResetEditorSettings();
 
 enum class PromptPlace { Beside, Above, Below };

@@ -11,6 +11,10 @@
 
 bool OutOfMemory = false;
 
+void ResetDirList() {
+  OutOfMemory = false;
+}
+
 namespace {
 
 constexpr std::size_t kMaxSearchPath = 79;

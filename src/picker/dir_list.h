@@ -9,6 +9,8 @@
 
 // Set when a listing ran short of heap; its entries so far stay listed.
 extern bool OutOfMemory;
+// No listing out of memory, as at start.
+void ResetDirList();
 
 void SplitSpec(PickerState& state);
 void ReadEntries(PickerState& state);

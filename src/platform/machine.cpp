@@ -6,8 +6,10 @@ namespace {
 Machine* installed = nullptr;
 }
 
-void InstallMachine(Machine* machine) {
+Machine* InstallMachine(Machine* machine) {
+  Machine* const before = installed;
   installed = machine;
+  return before;
 }
 
 Machine& TheMachine() {

@@ -57,5 +57,6 @@ class Machine {
   virtual DosFileSystem& FileSystem() = 0;
 };
 
-void InstallMachine(Machine* machine);
+// Returns the machine installed before; nullptr uninstalls.
+Machine* InstallMachine(Machine* machine);
 Machine& TheMachine();

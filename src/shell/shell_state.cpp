@@ -1,3 +1,7 @@
 #include "shell/shell_state.h"
 
 ShellStateRecord ShellState;
+
+void ResetShellState() {
+  ShellState = ShellStateRecord{};
+}

@@ -27,3 +27,6 @@ struct ShellStateRecord {
 };
 
 extern ShellStateRecord ShellState;
+
+// The record as the program starts.
+void ResetShellState();

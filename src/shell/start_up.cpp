@@ -2,6 +2,7 @@
 
 #include "editor/editor_settings.h"
 #include "input/key_input.h"
+#include "picker/dir_list.h"
 #include "picker/picker_settings.h"
 #include "platform/dos_services.h"
 #include "platform/screen_kit.h"
@@ -24,6 +25,8 @@ void StartSubsystems() {
   InitKeyInput();
   ResetEditorSettings();
   InitPicker();
+  ResetDirList();
+  ResetShellState();
 }
 
 void ShellMain() {

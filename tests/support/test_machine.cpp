@@ -14,7 +14,12 @@ constexpr std::uint64_t kIdleLimitMs = 60000;
 TestMachine::TestMachine(TestMachineOptions machineOptions)
     : options(std::move(machineOptions)), decoder_(true) {}
 
-TestMachine::~TestMachine() = default;
+// A test that installed this machine leaves none installed: a service reached after the test
+// aborts instead of using a machine that is gone.
+TestMachine::~TestMachine() {
+  Machine* const installed = InstallMachine(nullptr);
+  if (installed != this) InstallMachine(installed);
+}
 
 void TestMachine::TypeBytes(std::string_view terminalBytes) {
   Step step;

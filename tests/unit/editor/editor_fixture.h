@@ -14,7 +14,6 @@ class EditorFixture : public ::testing::Test {
     StartTestPlatform(machine);
     InitKeyInput();
     ResetEditorSettings();
-    EndKey = 0;
   }
 
   void ClearScreenCells() { ClearRect(1, 1, kScreenCols, ScreenRows, 7, 0); }

@@ -23,7 +23,7 @@ class PickerFixture : public ::testing::Test {
     StartTestPlatform(machine);
     InitKeyInput();
     InitPicker();
-    OutOfMemory = false;
+    ResetDirList();
     temp.AddDirectory("WORK");
     machine.fs.MapDrive('C', temp.Path());
     ASSERT_TRUE(machine.fs.SetCurrentDirectory("C:\\WORK"));

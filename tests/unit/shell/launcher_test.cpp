@@ -120,7 +120,6 @@ class OpenChosenFileTest : public ::testing::Test {
     machine = std::make_unique<WatchingMachine>();
     drives.MapOn(*machine, "C:\\WORK");
     StartTestProgram(*machine);
-    ShellState = ShellStateRecord{};
     ShellState.Comspec = "Z:\\COMMAND.COM";
     ShellState.ComspecDir = "Z:\\";
     ShellState.Mask = "*.*";

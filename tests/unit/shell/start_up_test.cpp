@@ -53,7 +53,6 @@ TEST(ReadOptions, SortsEachWordByItsFirstCharacter) {
     SCOPED_TRACE(c.label);
     TestMachine machine(WithArguments(c.arguments));
     StartTestProgram(machine);
-    ShellState = ShellStateRecord{};
     ReadOptions();
     EXPECT_EQ(ShellState.Mask, c.mask);
     EXPECT_EQ(ShellState.ParamViewer, c.paramViewer);
