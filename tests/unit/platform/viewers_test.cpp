@@ -194,22 +194,21 @@ std::string ZipWithMember(const std::string& name) {
     for (int i = 0; i < bytes; ++i) zip += static_cast<char>((value >> (8 * i)) & 0xFF);
   };
   const auto size = static_cast<std::uint32_t>(name.size());
-  put(0x04034b50, 4);                 // local file header
-  put(10, 2);                         // version needed
-  put(0, 2 + 2 + 2 + 2 + 4 + 4 + 4);  // flags, method, time, date, CRC, sizes: all 0 (zip == "")
-  zip.resize(26, '\0');
+  put(0x04034b50, 4);  // local file header
+  put(10, 2);          // version needed
+  // Flags, method, time, date, CRC and both sizes: all 0 for an empty stored member.
+  zip.append(20, '\0');
   put(size, 2);
   put(0, 2);
   zip += name;
   const auto central = static_cast<std::uint32_t>(zip.size());
   put(0x02014b50, 4);  // central directory header
-  put(10, 2);
-  put(10, 2);
-  zip.resize(central + 28, '\0');
+  put(10, 2);          // version made by
+  put(10, 2);          // version needed
+  zip.append(20, '\0');
   put(size, 2);
-  put(0, 2 + 2 + 2 + 2);
-  put(0, 4);  // external attributes
-  put(0, 4);  // offset of the local header
+  // Extra and comment lengths, disk, internal and external attributes, the local header's offset.
+  zip.append(16, '\0');
   zip += name;
   const auto centralSize = static_cast<std::uint32_t>(zip.size()) - central;
   put(0x06054b50, 4);  // end of central directory
