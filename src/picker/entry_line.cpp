@@ -35,7 +35,7 @@ Str80 EntryLine(const PickerState& state, const DirEntry& entry) {
   if (!state.Detail) return name;
 
   const UnpackedStamp t = UnpackStamp(entry.Stamp);
-  std::string line = name;
+  std::string line = name.str();
   line += RightJustify(IsDirectory(entry.Attr) ? Str255("<DIR>") : NumberText(entry.Size), 8, ' ');
   line += "    ";
   // An impossible month shows no text at all; the rest of the line moves left.

@@ -35,7 +35,7 @@ class DirList : public PickerFixture {
 
   std::vector<std::string> Names() {
     std::vector<std::string> names;
-    for (int n = 1; n <= state.Count; ++n) names.push_back(EntryName(*EntryAt(state, n)));
+    for (int n = 1; n <= state.Count; ++n) names.push_back(EntryName(*EntryAt(state, n)).str());
     return names;
   }
 

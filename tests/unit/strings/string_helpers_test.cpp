@@ -75,4 +75,35 @@ TEST(BoundedText, StoringALongerTextKeepsItsFirstCharacters) {
   EXPECT_EQ(narrow.size(), 80u);
 }
 
+// Every way of changing the text keeps the bound: none of the std::string members that could
+// grow it past 80 is reachable.
+TEST(BoundedText, NoChangeGrowsItPastItsBound) {
+  struct Case {
+    const char* what;
+    void (*change)(Str80&);
+    std::string expected;
+  };
+  const std::string full(80, 'F');
+  const Case cases[] = {
+      {"+= a text", [](Str80& t) { t += "XYZ"; }, full},
+      {"+= a character", [](Str80& t) { t += 'X'; }, full},
+      {"push_back", [](Str80& t) { t.push_back('X'); }, full},
+      {"insert at the front", [](Str80& t) { t.insert(0, 2, 'X'); }, "XX" + std::string(78, 'F')},
+      {"erase, then +=",
+       [](Str80& t) {
+         t.erase(78);
+         t += "XYZ";
+       },
+       std::string(78, 'F') + "XY"},
+      {"a character changed in place", [](Str80& t) { t[79] = 'X'; }, std::string(79, 'F') + "X"},
+      {"assigning a wider bounded text", [](Str80& t) { t = Str255(std::string(200, 'W')); },
+       std::string(80, 'W')},
+  };
+  for (const Case& c : cases) {
+    Str80 text = full;
+    c.change(text);
+    EXPECT_EQ(text, c.expected) << c.what;
+  }
+}
+
 }  // namespace
