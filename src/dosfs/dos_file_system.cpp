@@ -19,6 +19,7 @@
 
 #include "dosfs/dos_names.h"
 #include "dosfs/dos_stamp.h"
+#include "strings/ascii.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ bool IsSeparator(char c) {
 }
 
 std::optional<int> DriveIndex(char letter) {
-  if (letter >= 'a' && letter <= 'z') return letter - 'a';
-  if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+  const char upper = AsciiUpper(letter);
+  if (upper >= 'A' && upper <= 'Z') return upper - 'A';
   return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "strings/ascii.h"
 #include "strings/cp437.h"
 
 namespace {
@@ -24,10 +25,6 @@ bool IsIllegalInName(unsigned char c) {
   if (c < 0x20 || c == 0x7F) return true;
   static constexpr std::string_view kIllegal = " \"*+,/:;<=>?[\\]|";
   return kIllegal.find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-char UpperChar(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // One character of a host name in code page 437; nullopt when it has no code there or is not
@@ -72,7 +69,7 @@ std::string AliasPart(const std::vector<std::optional<unsigned char>>& chars, st
   for (std::size_t i = from; i < to; ++i) {
     const auto& c = chars[i];
     if (c && (*c == ' ' || *c == '.')) continue;
-    part += !c || IsIllegalInName(*c) ? '_' : UpperChar(static_cast<char>(*c));
+    part += !c || IsIllegalInName(*c) ? '_' : AsciiUpper(static_cast<char>(*c));
   }
   return part;
 }
@@ -157,7 +154,7 @@ std::string MaskTemplate(std::string_view part, std::size_t width) {
       result.resize(width, '?');
       break;
     }
-    result += UpperChar(c);
+    result += AsciiUpper(c);
   }
   result.resize(width, ' ');
   return result;
@@ -166,7 +163,7 @@ std::string MaskTemplate(std::string_view part, std::size_t width) {
 bool MatchesPart(std::string_view part, const std::string& maskTemplate) {
   if (part.size() > maskTemplate.size()) return false;
   for (std::size_t i = 0; i < maskTemplate.size(); ++i) {
-    const char c = i < part.size() ? UpperChar(part[i]) : ' ';
+    const char c = i < part.size() ? AsciiUpper(part[i]) : ' ';
     if (maskTemplate[i] != '?' && maskTemplate[i] != c) return false;
   }
   return true;
@@ -176,7 +173,7 @@ bool MatchesPart(std::string_view part, const std::string& maskTemplate) {
 
 std::string DosUpper(std::string_view text) {
   std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(), UpperChar);
+  std::transform(upper.begin(), upper.end(), upper.begin(), AsciiUpper);
   return upper;
 }
 
@@ -337,8 +334,8 @@ bool MatchesDosMask(std::string_view dosName, std::string_view mask) {
 bool DosNameLess(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {
-    const auto ca = static_cast<unsigned char>(UpperChar(a[i]));
-    const auto cb = static_cast<unsigned char>(UpperChar(b[i]));
+    const auto ca = static_cast<unsigned char>(AsciiUpper(a[i]));
+    const auto cb = static_cast<unsigned char>(AsciiUpper(b[i]));
     if (ca != cb) return ca < cb;
   }
   return a.size() < b.size();

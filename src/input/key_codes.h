@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "strings/ascii.h"
+
 // One user action: a character, an extended key (scan code + 128, or + 6 for 80h to 8Ch), or a
 // mouse movement or button (128 to 133).
 using KeyCode = std::uint8_t;
@@ -32,5 +34,5 @@ constexpr KeyCode KeyCtrlHome = 247;
 
 // Commands and answers take letters as upper case.
 constexpr KeyCode UpperKey(KeyCode key) {
-  return key >= 'a' && key <= 'z' ? static_cast<KeyCode>(key - 'a' + 'A') : key;
+  return static_cast<KeyCode>(AsciiUpper(static_cast<char>(key)));
 }

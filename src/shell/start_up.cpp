@@ -1,5 +1,8 @@
 #include "shell/start_up.h"
 
+#include <string>
+#include <string_view>
+
 #include "editor/editor_settings.h"
 #include "input/key_input.h"
 #include "picker/dir_list.h"
@@ -16,6 +19,11 @@ namespace {
 constexpr std::size_t kInterpreterNameLength = 11;
 
 constexpr std::string_view kTitle = "Quorvantel";
+
+// The title screen shows the major and minor parts of the program's version.
+constexpr std::string_view kVersion = QV_VERSION;
+constexpr std::string_view kTitleVersion =
+    kVersion.substr(0, kVersion.find('.', kVersion.find('.') + 1));
 
 }  // namespace
 
@@ -71,7 +79,7 @@ void ShowTitleScreen() {
   FillRect(1, 2, 80, 24, back, 0, '.');
   HideCursor();
   TypeTitle(36, 1, fore, back, kTitle);
-  PutText(68, 25, PickerSettings.BarBack, back, " Version 1.0");
+  PutText(68, 25, PickerSettings.BarBack, back, " Version " + std::string(kTitleVersion));
 }
 
 void ReadOptions() {

@@ -99,6 +99,10 @@ class BoundedText {
   friend bool operator==(const BoundedText& a, const BoundedText& b) { return a.text_ == b.text_; }
   friend bool operator==(const BoundedText& a, std::string_view b) { return a.text_ == b; }
   friend bool operator==(const BoundedText& a, const std::string& b) { return a.text_ == b; }
+  template <std::size_t M>
+  friend bool operator==(const BoundedText& a, const BoundedText<M>& b) {
+    return a.text_ == b.str();
+  }
   friend bool operator==(const BoundedText& a, const char* b) {
     return a.text_ == std::string_view(b);
   }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "strings/ascii.h"
+
 Str255 LeftJustify(Str255 s, std::uint8_t width, char fill) {
   if (s.size() >= width) return Str255(s.substr(0, width));
   return Str255(s + std::string(width - s.size(), fill));
@@ -23,9 +25,7 @@ Str255 LastChars(std::uint8_t n, Str255 s) {
 }
 
 Str255 UpperText(Str255 s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : s) c = AsciiUpper(c);
   return s;
 }
 
