@@ -85,11 +85,11 @@ Str255 BaseNameOf(Str255 name) {
   return UpperText(std::string_view(name).substr(0, name.size() - extension.size() - 1));
 }
 
+namespace {
+
 // The first echo creates FDATA.BAT anew, the second appends to it. The file is whole or absent:
 // the second line follows only a first that was written, and a file left with one line, or one
 // the interpreter could not replace, is deleted. True when both lines were written.
-namespace {
-
 bool WriteFdataFile() {
   Str255 nameLine = "/C echo SET NAME=";
   nameLine += ShellState.BaseName;
