@@ -152,9 +152,9 @@ void KeyLoop(PickerState& state) {
   state.Code = kNothingListed;
 }
 
-Str80 ChooseFile(Str80 spec, std::int16_t& code) {
+Str80 ChooseFile(Str80 pathAndMask, std::int16_t& code) {
   PickerState state;
-  state.Spec = spec;
+  state.Spec = pathAndMask;
   state.RunMark = MarkHeap();
   OutOfMemory = false;
 

@@ -13,9 +13,9 @@ enum : std::int16_t {
   kNothingListed = 3,
 };
 
-// The picker's one public operation: lists spec in the window and returns the picked path, or
-// an empty text when code is not kPicked. Not re-entrant.
-Str80 ChooseFile(Str80 spec, std::int16_t& code);
+// The picker's one public operation: lists pathAndMask (a directory and a mask) in the window and
+// returns the picked path, or an empty text when code is not kPicked. Not re-entrant.
+Str80 ChooseFile(Str80 pathAndMask, std::int16_t& code);
 
 // Steps of a run.
 bool SaveScreen(PickerState& state);  // false: too little heap for the screen copy

@@ -64,24 +64,24 @@ void RefusalBeep() {
 }
 
 void SplitSpec(PickerState& state) {
-  const Str80& spec = state.Spec;
-  const std::size_t p = LastCharPos('\\', spec);
-  const std::size_t colon = spec.find(':');
+  const Str80& pathAndMask = state.Spec;
+  const std::size_t p = LastCharPos('\\', pathAndMask);
+  const std::size_t colon = pathAndMask.find(':');
   const std::size_t c = colon == std::string::npos ? 0 : colon + 1;
 
   if (p == 0 && c == 0) {
-    state.FileMask = spec;
+    state.FileMask = pathAndMask;
     state.Dir = AddBackslash(state.StartDir);
-  } else if (p == spec.size()) {
+  } else if (p == pathAndMask.size()) {
     state.FileMask = kAllEntries;
-    state.Dir = spec;
+    state.Dir = pathAndMask;
   } else if (p == 0 && c == 2) {
-    state.FileMask = std::string_view(spec).substr(2);
-    const std::uint8_t upper = UpperText(spec.substr(0, 1))[0];
+    state.FileMask = std::string_view(pathAndMask).substr(2);
+    const std::uint8_t upper = UpperText(pathAndMask.substr(0, 1))[0];
     state.Dir = AddBackslash(CurrentDirectory(static_cast<std::uint8_t>(upper - 64)));
   } else {
-    state.FileMask = std::string_view(spec).substr(p, 12);
-    state.Dir = std::string_view(spec).substr(0, p);
+    state.FileMask = std::string_view(pathAndMask).substr(p, 12);
+    state.Dir = std::string_view(pathAndMask).substr(0, p);
   }
 }
 

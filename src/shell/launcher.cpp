@@ -60,7 +60,7 @@ void ChooseViewer() {
 
 Str255 FileNameOf(Str255 path) {
   std::uint8_t cut = LastCharPos('\\', path);
-  // Without a backslash (an odd specification holding a colon) the name follows the last
+  // Without a backslash (an odd path and mask holding a colon) the name follows the last
   // colon, since DOS names hold none; with no colon either it is the whole text.
   if (cut == 0) cut = LastCharPos(':', path);
   return Str255(std::string_view(path).substr(cut));

@@ -22,9 +22,9 @@ void RunPickLoop() {
   for (;;) {
     SaveScreenSlot(1);
     SetShellPickerSettings();
-    Str80 spec = ShellState.DirPrefix;
-    spec += ShellState.Mask;
-    ShellState.ChosenPath = ChooseFile(spec, ShellState.PickCode);
+    Str80 pathAndMask = ShellState.DirPrefix;
+    pathAndMask += ShellState.Mask;
+    ShellState.ChosenPath = ChooseFile(pathAndMask, ShellState.PickCode);
     if (ShellState.PickCode != 0) Farewell();
     if (ChoiceRequested()) EndWithChoice();
 

@@ -88,7 +88,7 @@ class DialogTest : public QuorvantelTest {
   }
 };
 
-TEST_F(DialogTest, DialogStandsOverTheWindowWithTheListedSpecification) {
+TEST_F(DialogTest, DialogStandsOverTheWindowWithTheListedPathAndMask) {
   ASSERT_TRUE(RunToList({.arguments = {"*.TXT"}}));
   ASSERT_TRUE(OpenDialog("D:\\*.TXT"));
   const TerminalSession& screen = *session_;

@@ -74,8 +74,7 @@ Finished RunToEnd(const std::vector<std::string>& argv, const std::string& scrat
   const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   pollfd watched{ended, POLLIN, 0};
   int ready = 1;
-  while (ended >= 0 &&
-         (ready = poll(&watched, 1, static_cast<int>(deadline.count()))) < 0 &&
+  while (ended >= 0 && (ready = poll(&watched, 1, static_cast<int>(deadline.count()))) < 0 &&
          errno == EINTR) {
   }
   const bool inTime = ready > 0;

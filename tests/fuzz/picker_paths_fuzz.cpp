@@ -1,4 +1,4 @@
-// The picker's path texts on random specifications. The input is the specification, a NUL,
+// The picker's path texts on random paths and masks. The input is the path and mask, a NUL,
 // and a directory name for SubDir. The picker runs on a test machine whose drive C holds WORK,
 // the current directory, as in the picker's own tests.
 #include <cstddef>
@@ -72,13 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static PickerMachine picker;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t nul = input.find('\0');
-  const std::string_view spec = input.substr(0, nul);
+  const std::string_view pathAndMask = input.substr(0, nul);
   const std::string_view name =
       nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1);
 
   PickerState state;
   state.StartDir = CurrentDirectory(0);
-  state.Spec = spec;
+  state.Spec = pathAndMask;
   SplitSpec(state);
   Check(state.Dir.size() <= 80 && state.FileMask.size() <= 80, "Dir and FileMask fit 80");
   const Str80& s = state.Spec;
@@ -89,13 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(state.Dir == s && state.FileMask == "*.*", "a directory lists all its entries");
   } else if (s.find('\\') != std::string::npos) {
     Check(state.FileMask.size() <= 12, "a mask after a directory keeps 12 characters");
-    Check(s.starts_with(state.Dir + state.FileMask), "a directory and its mask come from the spec");
+    Check(s.starts_with(state.Dir + state.FileMask),
+          "a directory and its mask come from the path and mask");
     Check(EndsWithBackslash(state.Dir), "the directory ends in a backslash");
   }
   Check(DirectoryFitsSearch(state.Dir) == (state.Dir.size() < 79),
         "a directory fits the search while it leaves room for a mask");
 
-  CheckPathTexts(spec);
+  CheckPathTexts(pathAndMask);
   CheckPathTexts(state.Dir);
   const Str80 sub = SubDir(state, name);
   Check(sub.size() <= 80, "SubDir fits 80");

@@ -51,7 +51,7 @@ class ChooseFileTest : public PickerFixture {
     EXPECT_EQ(c.end, cursorBefore.end);
   }
 
-  Str80 Choose(const std::string& spec) { return ChooseFile(spec, code); }
+  Str80 Choose(const std::string& pathAndMask) { return ChooseFile(pathAndMask, code); }
 
   // Short-view entries side by side, as a list row shows them.
   static std::string Slots(const std::vector<std::string>& names) {
@@ -236,7 +236,7 @@ TEST_F(ChooseFileTest, SpaceDoesNothingWithoutToggle) {
 
 TEST_F(ChooseFileTest, ParentKey) {
   struct ParentCase {
-    std::string name, spec;
+    std::string name, pathAndMask;
     std::uint8_t allowDriveMask;
     KeyCode key;
     std::string picked;
@@ -252,9 +252,9 @@ TEST_F(ChooseFileTest, ParentKey) {
     SCOPED_TRACE(c.name);
     PickerSettings.AllowDriveMask = c.allowDriveMask;
     machine.PressKey(c.key);
-    if (c.spec == "C:\\*.*") machine.PressScan(kScanRight);
+    if (c.pathAndMask == "C:\\*.*") machine.PressScan(kScanRight);
     machine.PressKey(KeyEnter);
-    EXPECT_EQ(Choose(c.spec), c.picked);
+    EXPECT_EQ(Choose(c.pathAndMask), c.picked);
     EXPECT_EQ(code, 0);
   }
 }

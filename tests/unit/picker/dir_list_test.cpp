@@ -65,7 +65,7 @@ class DirList : public PickerFixture {
 };
 
 struct SplitCase {
-  std::string startDir, spec, dir, mask;
+  std::string startDir, pathAndMask, dir, mask;
 };
 
 TEST_F(DirList, SplitSpec) {
@@ -84,10 +84,10 @@ TEST_F(DirList, SplitSpec) {
       {"C:\\WORK", "SUB\\*.TXT", "SUB\\", "*.TXT"},
   };
   for (const SplitCase& c : cases) {
-    SCOPED_TRACE("spec \"" + c.spec + "\" from " + c.startDir);
+    SCOPED_TRACE("path and mask \"" + c.pathAndMask + "\" from " + c.startDir);
     PickerState s;
     s.StartDir = c.startDir;
-    s.Spec = c.spec;
+    s.Spec = c.pathAndMask;
     SplitSpec(s);
     EXPECT_EQ(s.Dir, c.dir);
     EXPECT_EQ(s.FileMask, c.mask);

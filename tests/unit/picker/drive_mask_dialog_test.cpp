@@ -39,8 +39,8 @@ class DriveMaskDialogTest : public PickerFixture {
   }
 
   // A run's state with its first listing, as ChooseFile makes it.
-  void Open(const std::string& spec) {
-    state.Spec = spec;
+  void Open(const std::string& pathAndMask) {
+    state.Spec = pathAndMask;
     state.StartDir = CurrentDirectory(0);
     state.Detail = PickerSettings.DetailView;
     state.Cols = state.Detail ? 1 : PickerSettings.Columns;
@@ -55,10 +55,10 @@ class DriveMaskDialogTest : public PickerFixture {
     return {bytes, bytes + ScreenRows * kScreenCols * sizeof(Cell)};
   }
 
-  // Types a new specification in place of the one the field starts with, and accepts it.
-  void TypeSpec(const std::string& spec) {
+  // Types a new path and mask in place of the one the field starts with, and accepts it.
+  void TypePathAndMask(const std::string& pathAndMask) {
     machine.PressScan(kScanAltD);
-    machine.TypeBytes(spec);
+    machine.TypeBytes(pathAndMask);
     machine.PressKey(KeyEnter);
   }
 
@@ -150,7 +150,7 @@ TEST_F(DriveMaskDialogTest, NewMaskListsOnlyTheMatchingFiles) {
 
 TEST_F(DriveMaskDialogTest, MaskMatchingNoFileStillListsTheSubdirectories) {
   Open("C:\\WORK\\*.*");
-  TypeSpec("c:\\work\\*.xyz");
+  TypePathAndMask("c:\\work\\*.xyz");
   DriveMaskDialog(state);
   EXPECT_EQ(Names(), (std::vector<std::string>{"..", "SUB"}));
   EXPECT_TRUE(machine.tones.empty());
@@ -159,7 +159,7 @@ TEST_F(DriveMaskDialogTest, MaskMatchingNoFileStillListsTheSubdirectories) {
 TEST_F(DriveMaskDialogTest, MissingDirectoryBeepsAndListsTheOldOneAgain) {
   Open("C:\\WORK\\*.TXT");
   const std::vector<std::uint8_t> before = Screen();
-  TypeSpec("c:\\nowhere\\*.*");
+  TypePathAndMask("c:\\nowhere\\*.*");
   DriveMaskDialog(state);
   EXPECT_EQ(machine.tones, std::vector<RecordedTone>{kRefusal});
   EXPECT_EQ(state.Dir, "C:\\WORK\\");
@@ -174,7 +174,7 @@ TEST_F(DriveMaskDialogTest, DriveAloneListsOnlyItsSubdirectories) {
   floppy.AddFile("README.TXT", "x");
   machine.fs.MapDrive('A', floppy.Path());
   Open("C:\\WORK\\*.*");
-  TypeSpec("a:");
+  TypePathAndMask("a:");
   DriveMaskDialog(state);
   EXPECT_EQ(state.Dir, "A:\\");
   EXPECT_EQ(state.FileMask, "");
@@ -206,7 +206,7 @@ TEST_F(DriveMaskDialogTest, ALongMaskIsCutByTheSearch) {
     SCOPED_TRACE(c.name);
     machine.tones.clear();
     Open("C:\\WORK\\*.TXT");
-    TypeSpec(c.typed);
+    TypePathAndMask(c.typed);
     DriveMaskDialog(state);
     EXPECT_EQ(state.Dir, kDeepDos + "\\");
     EXPECT_EQ(state.FileMask, c.typed);
