@@ -62,7 +62,7 @@ run: program
 # A build directory configured without the tests (by make run on a machine without their
 # packages) gets them now; ctest fails when it finds none.
 test: deps $(if $(FUZZ_SMOKE),fuzz-smoke)
-	cmake -S . -B "$(BUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+	cmake -S . -B "$(BUILD)" -DBUILD_TESTING=ON
 	cmake --build "$(BUILD)" -j $(JOBS)
 	cd "$(BUILD)" && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
