@@ -35,6 +35,9 @@ struct DosSearchResult {
   std::string name;  // DOS name, at most 12 characters
 };
 
+// What a directory search reads of its path and mask.
+inline constexpr std::size_t kMaxSearchPath = 79;
+
 // What a child program run keeps of its program path (trailing blanks dropped) and of its command
 // tail. A longer one fails, unless the cut falls between words: a name cut short names another
 // file.

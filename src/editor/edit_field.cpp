@@ -145,7 +145,8 @@ void EditText(std::uint8_t col, std::uint8_t row, std::uint8_t width, std::uint8
   if (field.Col + field.Width - 1 > kScreenCols) {
     field.Col = static_cast<std::uint8_t>(kScreenCols + 1 - field.Width);
   }
-  if (field.Row < 1 || field.Row > 25) field.Row = 1;
+  // Rows past the PC's 25 count as off the field's screen, also on a taller one.
+  if (field.Row < 1 || field.Row > kMinScreenRows) field.Row = 1;
   const auto length = static_cast<std::uint8_t>(field.WorkText.size());
   if (EditorSettings.CursorAtStart) {
     field.CursorPos = 1;

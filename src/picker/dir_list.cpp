@@ -17,7 +17,6 @@ void ResetDirList() {
 
 namespace {
 
-constexpr std::size_t kMaxSearchPath = 79;
 constexpr std::string_view kAllEntries = "*.*";
 
 DirEntry* EntryOf(EntryLink link) {

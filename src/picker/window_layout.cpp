@@ -48,10 +48,10 @@ void ComputeLayout(PickerState& state) {
   const std::uint8_t width = state.Detail ? 54 : static_cast<std::uint8_t>(s.Columns * 14 + 1);
 
   int left = s.WindowLeft;
-  if (left == 0 || left > 80) {
-    left = (80 - width) / 2;
-  } else if (left > 80 - width) {
-    left = 80 - width;
+  if (left == 0 || left > kScreenCols) {
+    left = (kScreenCols - width) / 2;
+  } else if (left > kScreenCols - width) {
+    left = kScreenCols - width;
   }
   state.Left = static_cast<std::uint8_t>(left);
   state.Right = static_cast<std::uint8_t>(left + width);
@@ -84,7 +84,7 @@ void DrawFrame(const PickerState& state) {
 
   if (s.BoxStyle >= 5 && s.BoxStyle <= 9) {
     DrawBox(l, t, r, b, s.FrameFore, s.FrameBack, s.BoxStyle - 5);
-    if (r < 80 && b < ScreenRows) {
+    if (r < kScreenCols && b < ScreenRows) {
       for (int row = t + 1; row <= b + 1; ++row) {
         PutTextAttr(r + 1, static_cast<std::uint8_t>(row), ShadowAttr, std::string(1, kFullBlock));
       }

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::size_t kMaxSearchPath = 79;
-
 void TakeNext(FoundEntry& found) {
   if (!found.results || found.next >= found.results->size()) {
     DosErrorCode = kDosNoMoreFiles;

@@ -130,7 +130,7 @@ std::uint8_t ReadRawKey() {
 }
 
 void ClearScreen() {
-  std::fill(VideoMemory(), VideoMemory() + ScreenCells(), Cell{' ', 0x07});
+  std::fill(VideoMemory(), VideoMemory() + ScreenCells(), Cell{' ', kNormalAttr});
   SetCursorPos(1, 1);
   NoteWholeScreenWrite();
   TheMachine().ClearTerminal();
@@ -139,9 +139,8 @@ void ClearScreen() {
 // As the BIOS teletype: the text at the cursor, then the cursor at the start of the next row.
 void WriteConsoleLine(std::string_view text) {
   const CursorState& at = Cursor();
-  const std::uint8_t attr = at.row <= ScreenRows && at.col <= kScreenCols
-                                ? CellAt(at.col, at.row).attr
-                                : static_cast<std::uint8_t>(0x07);
+  const std::uint8_t attr =
+      at.row <= ScreenRows && at.col <= kScreenCols ? CellAt(at.col, at.row).attr : kNormalAttr;
   PutTextAttr(at.col, at.row, attr, text);
   SetCursorPos(1, static_cast<std::uint8_t>(std::min<int>(at.row + 1, ScreenRows)));
   TheMachine().WriteLine(text);

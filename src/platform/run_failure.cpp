@@ -6,11 +6,13 @@
 #include "dosfs/dos_file_system.h"
 #include "dosfs/dos_names.h"
 #include "platform/dos_services.h"
+#include "platform/screen_kit.h"
 #include "strings/cp437.h"
 
 namespace {
 
-constexpr std::size_t kScreenColumns = 80;
+// A line that cannot run fits one row.
+constexpr std::size_t kLineWidth = kScreenCols;
 constexpr std::size_t kMaxDosName = 12;
 // COMSPEC less the length of "COMMAND.COM" is where viewers are looked for.
 constexpr std::string_view kInterpreterName = "COMMAND.COM";
@@ -135,6 +137,6 @@ std::string RunFailureLine(std::string_view program, std::string_view tail, std:
   std::string line(subject);
   line += ": ";
   line += why;
-  if (line.size() > kScreenColumns) line.resize(kScreenColumns);
+  if (line.size() > kLineWidth) line.resize(kLineWidth);
   return line;
 }

@@ -9,13 +9,12 @@
 #include "platform/machine.h"
 #include "platform/sound.h"
 
-std::uint8_t ScreenRows = 25;
+std::uint8_t ScreenRows = kMinScreenRows;
 std::uint16_t VideoSegment = kColourSegment;
 
 namespace {
 
 constexpr std::uint8_t kBlank = ' ';
-constexpr std::uint8_t kNormalAttr = 0x07;
 
 Cell video[kMaxScreenRows * kScreenCols];
 CursorState cursor{1, 1, 6, 7};
@@ -103,7 +102,8 @@ void NoteWholeScreenWrite() {
 }
 
 void InitScreenKit() {
-  ScreenRows = static_cast<std::uint8_t>(std::clamp(TheMachine().StartRows(), 25, kMaxScreenRows));
+  ScreenRows = static_cast<std::uint8_t>(
+      std::clamp(TheMachine().StartRows(), kMinScreenRows, kMaxScreenRows));
   const bool mono = TheMachine().Monochrome();
   VideoSegment = mono ? kMonoSegment : kColourSegment;
   cursor = mono ? CursorState{1, 1, 12, 13} : CursorState{1, 1, 6, 7};

@@ -15,7 +15,7 @@ constexpr std::uint8_t ShadowAttr = 8;
 extern std::uint8_t ScreenRows;
 extern std::uint16_t VideoSegment;
 
-Cell* VideoMemory();  // row-major, ScreenRows x 80
+Cell* VideoMemory();  // row-major, ScreenRows x kScreenCols
 // The whole screen, in cells and in bytes: what a screen copy takes.
 std::uint16_t ScreenCells();
 std::uint32_t ScreenBytes();

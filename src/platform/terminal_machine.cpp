@@ -402,7 +402,7 @@ std::unique_ptr<Machine> MakeTerminalMachine(int argc, char** argv) {
   const auto size = QueryTerminalSize();
   const int rows = size ? size->rows : 0;
   const int cols = size ? size->cols : 0;
-  if (cols < kScreenCols || rows < 25) {
+  if (cols < kScreenCols || rows < kMinScreenRows) {
     Refuse("needs a terminal of at least 80x25 (this one is " + std::to_string(cols) + "x" +
            std::to_string(rows) + ")");
     return nullptr;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr Cell kBlankCell{' ', 0x07};
+constexpr Cell kBlankCell{' ', kNormalAttr};
 
 // Curses scrolls blocks of a few rows too; below that the region's setting costs more than the
 // cells it saves.
@@ -237,7 +237,8 @@ void Renderer::ResetMargins(std::string& out) {
 
 // Cells that look the same are kept in one form, so that they compare equal.
 Cell Renderer::Shown(Cell cell) const {
-  if (mono_ && (cell.attr & 0x77) == 0) return kBlankCell;  // invisible on the monochrome adapter
+  if (mono_ && (cell.attr & (kBackgroundBits | kColourBits)) == 0)
+    return kBlankCell;  // invisible on the monochrome adapter
   if (cell.ch == 0) cell.ch = ' ';
   return cell;
 }
@@ -252,14 +253,16 @@ bool Renderer::Erasable(Cell cell) const {
 
 Renderer::Style Renderer::StyleOf(std::uint8_t attr) const {
   Style style;
-  style.blink = (attr & 0x80) != 0;
+  style.blink = (attr & kBlinkBit) != 0;
+  const int fore = attr & kColourBits;
+  const int back = (attr & kBackgroundBits) >> 4;
   if (mono_) {
-    style.reverse = (attr & 0x77) == 0x70;
-    style.underline = !style.reverse && (attr & 0x07) == 0x01;
-    style.bold = (attr & 0x08) != 0;
-  } else if ((attr & 0x7F) != 0x07) {
-    style.fg = ((attr & 0x08) ? 90 : 30) + kAnsiColour[attr & 0x07];
-    style.bg = 40 + kAnsiColour[(attr >> 4) & 0x07];
+    style.reverse = fore == 0 && back == kColourBits;
+    style.underline = !style.reverse && fore == 0x01;
+    style.bold = (attr & kBrightBit) != 0;
+  } else if ((attr & ~kBlinkBit) != kNormalAttr) {
+    style.fg = ((attr & kBrightBit) ? 90 : 30) + kAnsiColour[fore];
+    style.bg = 40 + kAnsiColour[back];
   }
   return style;
 }

@@ -108,11 +108,11 @@ class Renderer {
   bool utf8_;
   bool mono_;
   TerminalCapabilities capabilities_;
-  int termRows_ = 25;
-  int termCols_ = 80;
+  int termRows_ = kMinScreenRows;
+  int termCols_ = kScreenCols;
   bool repaint_ = false;
   std::optional<std::uint32_t> unknownSince_;
-  std::vector<Cell> shown_;  // what the terminal shows, kMaxScreenRows x 80
+  std::vector<Cell> shown_;  // what the terminal shows, kMaxScreenRows x kScreenCols
   // shown_ holds what the terminal shows, not only the cells sent since someone else drew.
   bool known_ = false;
   std::vector<Cell> want_;  // the cells being rendered as the terminal shows them
