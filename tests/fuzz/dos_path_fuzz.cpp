@@ -17,21 +17,19 @@
 
 #include "dosfs/dos_file_system.h"
 #include "fuzz_check.h"
+#include "support/scratch_directory.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 struct Tree {
-  std::string base;  // holds the drive's root and a directory beside it
-  std::string root;
+  ScratchDirectory scratch;
+  std::string base = scratch.Path();  // holds the drive's root and a directory beside it
+  std::string root = base + "/root";
   std::string canonicalRoot;
 
   Tree() {
-    std::string pattern = (fs::temp_directory_path() / "quorvantel-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    base = pattern;
-    root = base + "/root";
     const auto file = [&](const std::string& relative) {
       fs::create_directories(fs::path(root + "/" + relative).parent_path());
       std::ofstream(root + "/" + relative) << "x";
@@ -55,10 +53,6 @@ struct Tree {
     fs::create_symlink(".", root + "/here");
     fs::create_symlink("nowhere", root + "/broken");
     canonicalRoot = fs::canonical(root).string();
-  }
-  ~Tree() {
-    std::error_code ignored;
-    fs::remove_all(base, ignored);
   }
 };
 

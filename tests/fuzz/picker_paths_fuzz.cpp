@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -15,21 +14,19 @@
 #include "picker/picker_state.h"
 #include "platform/dos_services.h"
 #include "platform/screen_kit.h"
+#include "support/scratch_directory.h"
 #include "support/test_machine.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
 struct PickerMachine {
-  std::string root;
+  ScratchDirectory scratch;
+  std::string root = scratch.Path();
   TestMachine machine;
 
   PickerMachine() {
-    std::string pattern = (fs::temp_directory_path() / "quorvantel-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    root = pattern;
-    fs::create_directories(root + "/WORK/SUB");
+    scratch.AddDirectory("WORK/SUB");
     InstallMachine(&machine);
     InitRunTime();
     InitScreenKit();
@@ -38,10 +35,6 @@ struct PickerMachine {
     machine.fs.MapDrive('C', root);
     machine.fs.MapDrive('D', root + "/WORK");
     if (!machine.fs.SetCurrentDirectory("C:\\WORK")) std::abort();
-  }
-  ~PickerMachine() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
   }
 };
 
