@@ -27,6 +27,6 @@ void WaitForKeyboardKey() {
 }  // namespace
 
 void PromptForKey() {
-  PutText(1, 25, ShellState.TitleFore, ShellState.TitleBack, " Press a key to continue ");
+  PutText(1, kStatusRow, ShellState.TitleFore, ShellState.TitleBack, " Press a key to continue ");
   WaitForKeyboardKey();
 }

@@ -126,7 +126,7 @@ void OpenChosenFile() {
     if (ShellState.FdataFailed) {
       // The interpreter's messages stand where it wrote them until a key is pressed.
       SwapInterruptVectors();
-      ClearRect(1, 25, 80, 25, ShellState.TitleFore, ShellState.TitleBack);
+      ClearRect(1, kStatusRow, kScreenCols, kStatusRow, ShellState.TitleFore, ShellState.TitleBack);
       PromptForKey();
       SwapInterruptVectors();
     }

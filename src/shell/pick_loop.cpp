@@ -32,7 +32,7 @@ void RunPickLoop() {
     if (ShellState.ExitAfterRun) Farewell();
 
     // Rows 1 to 24 keep what the child program left.
-    ClearRect(1, 25, 80, 25, ShellState.TitleFore, ShellState.TitleBack);
+    ClearRect(1, kStatusRow, kScreenCols, kStatusRow, ShellState.TitleFore, ShellState.TitleBack);
     if (!ShellState.NoPause) PromptForKey();
     RestoreScreenSlot(1);
   }

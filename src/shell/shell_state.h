@@ -2,7 +2,12 @@
 
 #include <cstdint>
 
+#include "platform/screen_kit.h"
 #include "strings/bounded_text.h"
+
+// The title screen's bottom line, where the shell's prompts stand: row 25 of the PC's screen,
+// also on a taller one.
+constexpr std::uint8_t kStatusRow = kMinScreenRows;
 
 // The shell's one global record, alive for the whole run. Comspec, ComspecDir, Mask,
 // ParamViewer and the four flags are fixed once the options are read.

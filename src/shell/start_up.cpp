@@ -73,13 +73,13 @@ void ShowTitleScreen() {
   const std::uint8_t fore = ShellState.TitleFore;
   const std::uint8_t back = ShellState.TitleBack;
 
-  ClearRect(1, 1, 80, 1, fore, back);
-  ClearRect(1, 25, 80, 25, fore, back);
-  PutText(1, 25, fore, back, " ESC=exit");
-  FillRect(1, 2, 80, 24, back, 0, '.');
+  ClearRect(1, 1, kScreenCols, 1, fore, back);
+  ClearRect(1, kStatusRow, kScreenCols, kStatusRow, fore, back);
+  PutText(1, kStatusRow, fore, back, " ESC=exit");
+  FillRect(1, 2, kScreenCols, kStatusRow - 1, back, 0, '.');
   HideCursor();
   TypeTitle(36, 1, fore, back, kTitle);
-  PutText(68, 25, PickerSettings.BarBack, back, " Version " + std::string(kTitleVersion));
+  PutText(68, kStatusRow, PickerSettings.BarBack, back, " Version " + std::string(kTitleVersion));
 }
 
 void ReadOptions() {
