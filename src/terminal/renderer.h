@@ -10,8 +10,9 @@
 
 #include "terminal/cells.h"
 
-// What the terminal can do beyond cursor addressing and colours, as its terminfo entry says.
-// The defaults are those of a terminal without an entry.
+// What the terminal can do beyond cursor addressing and colours, as its terminfo entry says (the
+// margins once the terminal itself says so). The defaults are those of a terminal without an
+// entry.
 struct TerminalCapabilities {
   bool backColorErase = false;  // erasing and scrolling fill with the current background
   bool scrollRegion = true;
@@ -23,8 +24,9 @@ struct TerminalCapabilities {
 // changed cells only, the shortest cursor moves, colour changes only where the attribute changes.
 // It never writes: the caller sends the bytes. It expects auto-wrap off and no output processing
 // (a line feed only moves down). Rows that moved up or down by a few rows are scrolled with a
-// scroll region when that is cheaper than sending their cells; the region is left set for the
-// next scroll.
+// scroll region when that is cheaper than sending their cells: with bce the line scrolled in
+// comes in the colours it needs, and left and right margins keep what does not move out of the
+// scroll. The region and the margins are left set for the next scroll.
 class Renderer {
  public:
   Renderer(bool utf8, bool monochrome, TerminalCapabilities capabilities = {});
