@@ -34,9 +34,11 @@ namespace {
 constexpr std::string_view kMouseOn = "\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1003l\x1b[?1006l";
 constexpr std::string_view kClear = "\x1b[0m\x1b[H\x1b[2J";
-// DECRQM about the left and right margins' mode, DECLRMM.
+// The left and right margins' mode (DECLRMM) off, as the renderer expects it and as a program
+// before may have left it, then a question about it (DECRQM), whose answer says whether the
+// terminal knows it.
 constexpr int kMarginsMode = 69;
-constexpr std::string_view kAskMarginsMode = "\x1b[?69$p";
+constexpr std::string_view kAskMarginsMode = "\x1b[?69l\x1b[?69$p";
 
 std::optional<std::string> Environment(const char* name) {
   const char* value = std::getenv(name);
