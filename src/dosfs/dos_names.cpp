@@ -291,6 +291,13 @@ std::vector<DosName> NameEntries(const NameList& hostNames, AliasBook& book) {
     return book.Gave(alias);
   });
   std::vector<std::pair<std::string_view, std::string_view>> given;
+  // A name standing with a "~" looks like an alias: once its file is gone, a new alias must not
+  // take it, or a pick made from the old listing would name the new file.
+  for (const std::uint32_t i : kept) {
+    if (names[i].View().find('~') != std::string_view::npos) {
+      given.emplace_back(hostNames[i], names[i].View());
+    }
+  }
   for (const std::uint32_t i : aliased) {
     names[i] = DosName(numbering.Next(StemOf(DecodeHostName(hostNames[i]))));
     if (!names[i].empty()) given.emplace_back(hostNames[i], names[i].View());

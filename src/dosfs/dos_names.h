@@ -39,9 +39,10 @@ class NameList {
   std::span<const std::uint32_t> starts_;
 };
 
-// The aliases given to the host names of one directory during a run. An alias names its file
-// for the rest of the run: a host name keeps the alias it was given, and no other entry ever
-// takes it, even after its file is gone.
+// The aliases given to the host names of one directory during a run, and the names standing
+// as they are that look like aliases (with a "~"). An alias names its file for the rest of the
+// run: a host name keeps the alias it was given, and no other entry ever takes it, even after
+// its file is gone.
 class AliasBook {
  public:
   std::optional<std::string_view> AliasOf(std::string_view hostName) const;

@@ -104,9 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   const std::vector<std::string> second = Listed(again, book);
-  std::map<std::string, std::string> owner;  // an alias in upper case -> its host name
+  // An alias, or a name with a "~" that an alias could be, in upper case -> its host name.
+  std::map<std::string, std::string> owner;
   for (std::size_t i = 0; i < hosts.size(); ++i) {
-    if (!first[i].empty() && first[i] != hosts[i]) owner[DosUpper(first[i])] = hosts[i];
+    if (!first[i].empty() && (first[i] != hosts[i] || first[i].find('~') != std::string::npos)) {
+      owner[DosUpper(first[i])] = hosts[i];
+    }
   }
   std::set<std::string> seenAgain;
   for (std::size_t i = 0; i < again.size(); ++i) {
