@@ -64,11 +64,6 @@ std::vector<std::string> TerminfoSearch() {
                              std::getenv("TERMINFO_DIRS"));
 }
 
-bool TerminalHasColours(const std::string& term) {
-  const auto colours = TerminfoMaxColors(term, TerminfoSearch());
-  return !colours || *colours >= 8;  // an unknown entry is taken for a colour terminal
-}
-
 // Drive Z:: the dos directory beside the program in the build tree, libexec/quorvantel beside
 // its bin directory once installed.
 std::string DosDirectoryOf(const std::string& executable) {
@@ -418,16 +413,20 @@ std::unique_ptr<Machine> MakeTerminalMachine(int argc, char** argv) {
   facts.rows = rows;
   facts.cols = cols;
   const auto noColour = Environment("NO_COLOR");
-  facts.monochrome = (noColour && !noColour->empty()) || !TerminalHasColours(*term);
+  const auto entry = TerminfoEntryOf(*term, TerminfoSearch());
+  // An unknown entry is taken for a colour terminal.
+  const bool colours = !entry || entry->maxColors >= 8;
+  facts.monochrome = (noColour && !noColour->empty()) || !colours;
   const auto mouseSetting = Environment("QUORVANTEL_MOUSE");
   facts.mouse = *term != "linux" && !(mouseSetting && *mouseSetting == "0");
   facts.utf8 = LocaleIsUtf8();
-  facts.resets = TerminfoResetsOf(*term, TerminfoSearch()).value_or(TerminfoResets{});
-  if (const auto entry = TerminfoCapabilitiesOf(*term, TerminfoSearch())) {
-    facts.capabilities = {.backColorErase = entry->backColorErase,
-                          .scrollRegion = entry->scrollRegion,
-                          .eraseChars = entry->eraseChars};
-    facts.askMargins = entry->leftRightMargins;
+  if (entry) {
+    facts.resets = entry->resets;
+    const TerminfoCapabilities& found = entry->capabilities;
+    facts.capabilities = {.backColorErase = found.backColorErase,
+                          .scrollRegion = found.scrollRegion,
+                          .eraseChars = found.eraseChars};
+    facts.askMargins = found.leftRightMargins;
   }
   SetExitModes(ModesAtExit(facts.resets));
 

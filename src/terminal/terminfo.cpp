@@ -148,8 +148,7 @@ std::string StringAt(std::string_view entry, const EntryLayout& layout, int inde
 }
 
 std::optional<std::string> ReadEntry(std::string_view term,
-                                     const std::vector<std::string>& directories,
-                                     bool (*wellFormed)(std::string_view)) {
+                                     const std::vector<std::string>& directories) {
   // A name that could leave the directory is no terminal name.
   if (term.empty() || term.find('/') != std::string_view::npos || term == "." || term == "..") {
     return std::nullopt;
@@ -159,7 +158,8 @@ std::optional<std::string> ReadEntry(std::string_view term,
   for (const std::string& directory : directories) {
     for (const std::string& subdirectory : {std::string(1, term[0]), std::string(hex)}) {
       auto data = ReadFile(directory + '/' + subdirectory + '/' + std::string(term));
-      if (data && wellFormed(*data)) return data;
+      // The string table whole implies every part before it.
+      if (data && ParseTerminfoResets(*data)) return data;
     }
   }
   return std::nullopt;
@@ -176,15 +176,6 @@ std::optional<int> ParseTerminfoMaxColors(std::string_view entry) {
   return value < 0 ? 0 : value;  // -1 absent, -2 cancelled
 }
 
-std::optional<int> TerminfoMaxColors(std::string_view term,
-                                     const std::vector<std::string>& directories) {
-  const auto data = ReadEntry(term, directories, [](std::string_view entry) {
-    return ParseTerminfoMaxColors(entry).has_value();
-  });
-  if (!data) return std::nullopt;
-  return ParseTerminfoMaxColors(*data);
-}
-
 std::optional<TerminfoResets> ParseTerminfoResets(std::string_view entry) {
   const auto layout = LayoutOf(entry);
   if (!layout || entry.size() < layout->table + layout->tableSize) return std::nullopt;
@@ -195,15 +186,6 @@ std::optional<TerminfoResets> ParseTerminfoResets(std::string_view entry) {
   resets.exitAttributes = StringAt(entry, *layout, kExitAttributesIndex);
   resets.cursorNormal = StringAt(entry, *layout, kCursorNormalIndex);
   return resets;
-}
-
-std::optional<TerminfoResets> TerminfoResetsOf(std::string_view term,
-                                               const std::vector<std::string>& directories) {
-  const auto data = ReadEntry(term, directories, [](std::string_view entry) {
-    return ParseTerminfoResets(entry).has_value();
-  });
-  if (!data) return std::nullopt;
-  return ParseTerminfoResets(*data);
 }
 
 std::optional<TerminfoCapabilities> ParseTerminfoCapabilities(std::string_view entry) {
@@ -219,11 +201,12 @@ std::optional<TerminfoCapabilities> ParseTerminfoCapabilities(std::string_view e
   return capabilities;
 }
 
-std::optional<TerminfoCapabilities> TerminfoCapabilitiesOf(
-    std::string_view term, const std::vector<std::string>& directories) {
-  const auto data = ReadEntry(term, directories, [](std::string_view entry) {
-    return ParseTerminfoCapabilities(entry).has_value();
-  });
+std::optional<TerminfoEntry> TerminfoEntryOf(std::string_view term,
+                                             const std::vector<std::string>& directories) {
+  const auto data = ReadEntry(term, directories);
   if (!data) return std::nullopt;
-  return ParseTerminfoCapabilities(*data);
+  return TerminfoEntry{
+      .maxColors = ParseTerminfoMaxColors(*data).value_or(0),
+      .resets = ParseTerminfoResets(*data).value_or(TerminfoResets{}),
+      .capabilities = ParseTerminfoCapabilities(*data).value_or(TerminfoCapabilities{})};
 }

@@ -17,11 +17,6 @@ std::vector<std::string> TerminfoDirectories(const char* terminfo, const char* h
 // nothing when the data is not a well-formed entry.
 std::optional<int> ParseTerminfoMaxColors(std::string_view entry);
 
-// max_colors of a terminal's entry, the first readable one in the directories; nothing when no
-// entry is found.
-std::optional<int> TerminfoMaxColors(std::string_view term,
-                                     const std::vector<std::string>& directories);
-
 // The strings that switch off what a program may have switched on, as the entry gives them:
 // empty where it has none, or one with parameters. Padding ($<2>) is dropped.
 struct TerminfoResets {
@@ -33,9 +28,6 @@ struct TerminfoResets {
 };
 // Nothing when the data is not a well-formed entry.
 std::optional<TerminfoResets> ParseTerminfoResets(std::string_view entry);
-// Of a terminal's entry, the first readable one in the directories; nothing when none is found.
-std::optional<TerminfoResets> TerminfoResetsOf(std::string_view term,
-                                               const std::vector<std::string>& directories);
 
 // What the renderer may use beyond cursor addressing and colours. A control sequence counts only
 // in the form the renderer sends.
@@ -47,6 +39,14 @@ struct TerminfoCapabilities {
 };
 // Nothing when the data is not a well-formed entry.
 std::optional<TerminfoCapabilities> ParseTerminfoCapabilities(std::string_view entry);
-// Of a terminal's entry, the first readable one in the directories; nothing when none is found.
-std::optional<TerminfoCapabilities> TerminfoCapabilitiesOf(
-    std::string_view term, const std::vector<std::string>& directories);
+
+// All the platform reads of a terminal's entry.
+struct TerminfoEntry {
+  int maxColors = 0;
+  TerminfoResets resets;
+  TerminfoCapabilities capabilities;
+};
+// Of the first well-formed entry of the terminal in the directories, read once; nothing when none
+// is found.
+std::optional<TerminfoEntry> TerminfoEntryOf(std::string_view term,
+                                             const std::vector<std::string>& directories);

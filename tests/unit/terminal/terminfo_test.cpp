@@ -34,6 +34,12 @@ std::string Entry(bool wide, const std::string& names, int booleans,
   return data;
 }
 
+std::optional<int> MaxColorsOf(std::string_view term, const std::vector<std::string>& directories) {
+  const auto entry = TerminfoEntryOf(term, directories);
+  if (!entry) return std::nullopt;
+  return entry->maxColors;
+}
+
 // Numbers up to and including max_colors, the fourteenth.
 std::vector<int> NumbersWithColours(int colours) {
   std::vector<int> numbers(14, -1);
@@ -72,9 +78,9 @@ TEST(Terminfo, EntryIsFoundByLetterOrHexDirectory) {
   first.AddFile("q/qv-letter", Entry(false, "qv-letter", 2, NumbersWithColours(8)));
   second.AddFile("71/qv-hex", Entry(true, "qv-hex", 2, NumbersWithColours(256)));
   const std::vector<std::string> directories = {first.Path(), second.Path()};
-  EXPECT_EQ(TerminfoMaxColors("qv-letter", directories), 8);
-  EXPECT_EQ(TerminfoMaxColors("qv-hex", directories), 256);
-  EXPECT_EQ(TerminfoMaxColors("qv-missing", directories), std::nullopt);
+  EXPECT_EQ(MaxColorsOf("qv-letter", directories), 8);
+  EXPECT_EQ(MaxColorsOf("qv-hex", directories), 256);
+  EXPECT_EQ(MaxColorsOf("qv-missing", directories), std::nullopt);
 }
 
 TEST(Terminfo, FirstDirectoryWinsAndBrokenEntriesAreSkipped) {
@@ -85,8 +91,8 @@ TEST(Terminfo, FirstDirectoryWinsAndBrokenEntriesAreSkipped) {
   first.AddFile("b/broken", "garbage");
   second.AddFile("b/broken", Entry(false, "broken", 2, NumbersWithColours(16)));
   const std::vector<std::string> directories = {first.Path(), second.Path()};
-  EXPECT_EQ(TerminfoMaxColors("mono", directories), 0);
-  EXPECT_EQ(TerminfoMaxColors("broken", directories), 16);
+  EXPECT_EQ(MaxColorsOf("mono", directories), 0);
+  EXPECT_EQ(MaxColorsOf("broken", directories), 16);
 }
 
 TEST(Terminfo, NamesThatLeaveTheDirectoryAreNotLookedUp) {
@@ -94,9 +100,9 @@ TEST(Terminfo, NamesThatLeaveTheDirectoryAreNotLookedUp) {
   dir.AddFile("x/evil", Entry(false, "evil", 2, NumbersWithColours(8)));
   const std::vector<std::string> directories = {dir.Path() + "/x/sub"};
   dir.AddDirectory("x/sub/.");
-  EXPECT_EQ(TerminfoMaxColors("../evil", directories), std::nullopt);
-  EXPECT_EQ(TerminfoMaxColors("", directories), std::nullopt);
-  EXPECT_EQ(TerminfoMaxColors("..", directories), std::nullopt);
+  EXPECT_EQ(MaxColorsOf("../evil", directories), std::nullopt);
+  EXPECT_EQ(MaxColorsOf("", directories), std::nullopt);
+  EXPECT_EQ(MaxColorsOf("..", directories), std::nullopt);
 }
 
 // An entry with a string section: the strings by index, absent (-1) where none is given.
@@ -152,8 +158,9 @@ TEST(Terminfo, ResetStringsWithoutPaddingOrParameters) {
 }
 
 TEST(Terminfo, ResetStringsOfTheSystemsXtermEntry) {
-  const auto xterm = TerminfoResetsOf("xterm", TerminfoDirectories(nullptr, nullptr, nullptr));
-  if (!xterm) GTEST_SKIP() << "no xterm entry in the system's terminfo directories";
+  const auto entry = TerminfoEntryOf("xterm", TerminfoDirectories(nullptr, nullptr, nullptr));
+  if (!entry) GTEST_SKIP() << "no xterm entry in the system's terminfo directories";
+  const TerminfoResets* xterm = &entry->resets;
   EXPECT_EQ(xterm->keypadLocal, "\x1b[?1l\x1b>");
   EXPECT_EQ(xterm->exitInsert, "\x1b[4l");
   EXPECT_EQ(xterm->exitAltCharset, "\x1b(B");
@@ -199,9 +206,9 @@ TEST(Terminfo, CapabilitiesOfTheSystemsEntries) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.term);
-    const auto found =
-        TerminfoCapabilitiesOf(c.term, TerminfoDirectories(nullptr, nullptr, nullptr));
-    if (!found) continue;  // not installed here
+    const auto entry = TerminfoEntryOf(c.term, TerminfoDirectories(nullptr, nullptr, nullptr));
+    if (!entry) continue;  // not installed here
+    const TerminfoCapabilities* found = &entry->capabilities;
     EXPECT_EQ(found->backColorErase, c.bce);
     EXPECT_EQ(found->scrollRegion, c.csr);
     EXPECT_EQ(found->eraseChars, c.ech);
