@@ -19,10 +19,12 @@ void CheckEvents(const std::vector<InputEvent>& events) {
     if (const auto* key = std::get_if<BiosKey>(&event)) {
       // A BIOS key is a character or 0 and a scan code, never both or neither.
       Check((key->ch != 0) != (key->scan != 0), "key is a character or a scan code");
+    } else if (const auto* mouse = std::get_if<MouseReport>(&event)) {
+      Check(mouse->col >= 0 && mouse->row >= 0, "mouse cells are non-negative");
+      Check(mouse->button >= 0 && mouse->button <= 2, "mouse button is 0, 1 or 2");
     } else {
-      const auto& mouse = std::get<MouseReport>(event);
-      Check(mouse.col >= 0 && mouse.row >= 0, "mouse cells are non-negative");
-      Check(mouse.button >= 0 && mouse.button <= 2, "mouse button is 0, 1 or 2");
+      const auto& mode = std::get<ModeReport>(event);
+      Check(mode.mode >= 0 && mode.state >= 0, "a mode report's numbers are non-negative");
     }
   }
 }
