@@ -1,24 +1,14 @@
 #include "large_directory.h"
 
-#include <cmath>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <sstream>
 
+#include "format.h"
+
 namespace bench {
 
 namespace {
-
-std::string Fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
-std::string Right(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
 
 const LargeResult* Find(const std::vector<LargeResult>& results, const std::string& tool,
                         int entries) {
@@ -36,8 +26,8 @@ std::string LargeTable(const std::vector<LargeResult>& results, const std::vecto
   std::ostringstream out;
   out << "\nLarge directories (ours: D, Enter on the directory shown, QUORVANTEL_HEAP=1048576; "
          "nnn: start-up)\n";
-  out << std::string(kLabel, ' ') << Right("quorvantel", kColumn) << Right("nnn", kColumn)
-      << Right("ours/nnn", kColumn) << '\n';
+  out << std::string(kLabel, ' ') << Pad("quorvantel", kColumn, false) << Pad("nnn", kColumn, false)
+      << Pad("ours/nnn", kColumn, false) << '\n';
   struct Figure {
     const char* label;
     int decimals;
@@ -60,10 +50,10 @@ std::string LargeTable(const std::vector<LargeResult>& results, const std::vecto
       std::optional<double> a, b;
       if (measured(ours)) a = figure.value(*ours);
       if (measured(nnn)) b = figure.value(*nnn);
-      out << "  " << figure.label << std::string(kLabel - 2 - std::string(figure.label).size(), ' ')
-          << Right(a ? Fixed(*a, figure.decimals) : "-", kColumn)
-          << Right(b ? Fixed(*b, figure.decimals) : "-", kColumn)
-          << Right(a && b && *b > 0 ? Fixed(*a / *b, 2) : "-", kColumn) << '\n';
+      out << Pad(std::string("  ") + figure.label, kLabel, true)
+          << Pad(a ? Fixed(*a, figure.decimals) : "-", kColumn, false)
+          << Pad(b ? Fixed(*b, figure.decimals) : "-", kColumn, false)
+          << Pad(a && b && *b > 0 ? Fixed(*a / *b, 2) : "-", kColumn, false) << '\n';
     }
   }
   return out.str();
@@ -74,9 +64,9 @@ std::string LargeJson(const std::vector<LargeResult>& results) {
   out << "{\"large_directories\": [\n";
   for (std::size_t i = 0; i < results.size(); ++i) {
     const LargeResult& r = results[i];
-    out << "  {\"tool\": \"" << r.tool << "\", \"entries\": " << r.entries;
+    out << "  {\"tool\": " << Quoted(r.tool) << ", \"entries\": " << r.entries;
     if (!r.error.empty()) {
-      out << ", \"error\": \"" << r.error << "\"}";
+      out << ", \"error\": " << Quoted(r.error) << "}";
     } else {
       out << ", \"listing_ms\": [";
       for (std::size_t k = 0; k < r.listingMs.size(); ++k) {
