@@ -147,6 +147,11 @@ std::size_t NamesShown(const std::string& screen, int entries) {
   return seen.size();
 }
 
+// The names a screen shows once it lists the directory: ten, fewer in a small directory.
+std::size_t EnoughNames(int entries) {
+  return static_cast<std::size_t>(std::min(10, entries * 9 / 10 - 1));
+}
+
 // The first listing is complete at the first read after which the screen shows as many of the
 // directory's names as it shows once the output has settled.
 struct StartUp {
@@ -155,7 +160,7 @@ struct StartUp {
 };
 
 StartUp WaitForListing(PtySession& session, int entries) {
-  const std::size_t enough = static_cast<std::size_t>(std::min(10, entries * 9 / 10 - 1));
+  const std::size_t enough = EnoughNames(entries);
   const auto deadline = Clock::now() + milliseconds{120000};
   std::vector<std::pair<Clock::time_point, std::size_t>> counts;
   bool listed = false;
@@ -273,16 +278,23 @@ class KeyRunner {
   const Options& options_;
 };
 
-ToolResult MeasureTool(const Tool& tool, const std::string& directory, int entries,
-                       const std::string& home, const Options& options) {
-  ToolResult result;
-  result.tool = tool.name;
-  result.entries = entries;
+// The tool started in the directory, with its environment.
+Launch ToolLaunch(const Tool& tool, const std::string& directory, int entries,
+                  const std::string& home) {
   Launch launch;
   launch.program = tool.program;
   launch.arguments = tool.arguments;
   launch.environment = ToolEnvironment(tool, home, directory, entries);
   launch.directory = directory;
+  return launch;
+}
+
+ToolResult MeasureTool(const Tool& tool, const std::string& directory, int entries,
+                       const std::string& home, const Options& options) {
+  ToolResult result;
+  result.tool = tool.name;
+  result.entries = entries;
+  const Launch launch = ToolLaunch(tool, directory, entries, home);
 
   for (int run = 0; run < options.runs; ++run) {
     PtySession session(launch);
@@ -354,12 +366,8 @@ LargeResult MeasureLarge(const Tool& tool, const std::string& directory, int ent
   LargeResult result;
   result.tool = tool.name;
   result.entries = entries;
-  Launch launch;
-  launch.program = tool.program;
-  launch.arguments = tool.arguments;
-  launch.environment = ToolEnvironment(tool, home, directory, entries);
-  launch.directory = directory;
-  const std::size_t enough = static_cast<std::size_t>(std::min(10, entries * 9 / 10 - 1));
+  Launch launch = ToolLaunch(tool, directory, entries, home);
+  const std::size_t enough = EnoughNames(entries);
   std::vector<double> peaks;
 
   if (tool.name == "quorvantel") {
