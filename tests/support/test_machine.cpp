@@ -22,46 +22,27 @@ TestMachine::~TestMachine() {
 }
 
 void TestMachine::TypeBytes(std::string_view terminalBytes) {
-  Step step;
-  step.kind = Step::Kind::Bytes;
-  step.bytes = std::string(terminalBytes);
-  script_.push_back(step);
+  script_.push_back({.kind = Step::Kind::Bytes, .bytes = std::string(terminalBytes)});
 }
 
 void TestMachine::PressKey(std::uint8_t ch, std::uint8_t scan) {
-  Step step;
-  step.kind = Step::Kind::Key;
-  step.key = {ch, scan};
-  script_.push_back(step);
+  script_.push_back({.kind = Step::Kind::Key, .key = {ch, scan}});
 }
 
 void TestMachine::MouseMoveBy(int dcol, int drow) {
-  Step step;
-  step.kind = Step::Kind::MouseMove;
-  step.a = dcol;
-  step.b = drow;
-  script_.push_back(step);
+  script_.push_back({.kind = Step::Kind::MouseMove, .a = dcol, .b = drow});
 }
 
 void TestMachine::MouseButtonDown(int button) {
-  Step step;
-  step.kind = Step::Kind::MouseDown;
-  step.a = button;
-  script_.push_back(step);
+  script_.push_back({.kind = Step::Kind::MouseDown, .a = button});
 }
 
 void TestMachine::MouseButtonUp(int button) {
-  Step step;
-  step.kind = Step::Kind::MouseUp;
-  step.a = button;
-  script_.push_back(step);
+  script_.push_back({.kind = Step::Kind::MouseUp, .a = button});
 }
 
 void TestMachine::Wait(unsigned ms) {
-  Step step;
-  step.kind = Step::Kind::Wait;
-  step.ms = ms;
-  script_.push_back(step);
+  script_.push_back({.kind = Step::Kind::Wait, .ms = ms});
 }
 
 void TestMachine::DeliverPending() {
