@@ -207,6 +207,12 @@ class RunInEmulatorTest : public ::testing::Test {
     return ReadHostFile(temp.Path() + "/bin/ran." + what);
   }
 
+  // The private directory of the first run, where its settings and its drives' links stood.
+  std::string PrivateDirectory() const {
+    const std::string& settings = machine.runs.at(0).arguments.at(1);
+    return settings.substr(0, settings.rfind('/'));
+  }
+
   ScratchDirectory temp;
   std::string c = temp.AddDirectory("c");
   std::string d = temp.AddDirectory("d");
@@ -222,8 +228,7 @@ TEST_F(RunInEmulatorTest, TheEmulatorSeesTheDrivesAndStartsInTheProgramsDirector
   EXPECT_EQ(machine.runs[0].hostPath, temp.Path() + "/bin/dosbox");
   ASSERT_EQ(machine.runs[0].arguments.size(), 2u);
   EXPECT_EQ(machine.runs[0].arguments[0], "-conf");
-  const std::string settings = machine.runs[0].arguments[1];
-  const std::string scratch = settings.substr(0, settings.rfind('/'));
+  const std::string scratch = PrivateDirectory();
   EXPECT_EQ(Ran("conf"), "[autoexec]\nmount C " + scratch + "/c\nmount D " + scratch +
                              "/d\nD:\nCD \\GAMES\nD:\\GAMES\\KEEN.EXE\nexit\n");
   // Z: stays the emulator's own.
@@ -240,8 +245,7 @@ TEST_F(RunInEmulatorTest, DrivesWithHostileNamesAreMountedThroughLinks) {
   RunChild("E:\\A&B.COM", "");
   EXPECT_EQ(DosErrorCode, kDosOk);
   ASSERT_EQ(machine.runs.size(), 1u);
-  const std::string settings = machine.runs[0].arguments.at(1);
-  const std::string scratch = settings.substr(0, settings.rfind('/'));
+  const std::string scratch = PrivateDirectory();
   EXPECT_EQ(Ran("conf"), "[autoexec]\nmount C " + scratch + "/c\nmount D " + scratch +
                              "/d\nmount E " + scratch + "/e\nE:\nCD \\\nE:\\A&B.COM\nexit\n");
   EXPECT_EQ(Ran("links"), "c " + c + "\nd " + d + "\ne " + hostile + "\n");
@@ -251,8 +255,7 @@ TEST_F(RunInEmulatorTest, ADirectoryWithoutADosNameBecomesTheRootOfItsDrive) {
   RunChild("D:\\COMMAN~1\\KEEN1.EXE", "");
   EXPECT_EQ(DosErrorCode, kDosOk);
   ASSERT_EQ(machine.runs.size(), 1u);
-  const std::string settings = machine.runs[0].arguments.at(1);
-  const std::string scratch = settings.substr(0, settings.rfind('/'));
+  const std::string scratch = PrivateDirectory();
   EXPECT_EQ(Ran("conf"), "[autoexec]\nmount C " + scratch + "/c\nmount D " + scratch +
                              "/d\nD:\nCD \\\nD:\\KEEN1.EXE\nexit\n");
   EXPECT_EQ(Ran("links"), "c " + c + "\nd " + d + "/Commander Keen\n");
