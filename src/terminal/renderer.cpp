@@ -169,12 +169,7 @@ void Renderer::ContentsUnknown(std::uint32_t wholeScreenWrites) {
   unknownSince_ = wholeScreenWrites;
   known_ = false;
   // The terminal's modes were put back before anyone else had it, and again after.
-  regionTop_ = 0;
-  regionBottom_ = -1;
-  marginsMode_ = false;
-  marginLeft_ = 0;
-  marginRight_ = -1;
-  regionInDoubt_ = false;
+  NoteScrollModesOff();
   row_.reset();
   col_.reset();
   pen_.reset();
@@ -218,6 +213,10 @@ void Renderer::Release(std::string& out) {
   out +=
       "\x1b[r\x1b"
       "8";
+  NoteScrollModesOff();
+}
+
+void Renderer::NoteScrollModesOff() {
   regionTop_ = 0;
   regionBottom_ = -1;
   marginsMode_ = false;

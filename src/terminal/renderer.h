@@ -95,6 +95,8 @@ class Renderer {
     int right = -1;  // -1 the terminal's last column
   };
   bool MarginsSet() const { return marginLeft_ != 0 || marginRight_ != -1; }
+  // Notes that the terminal has no scroll region, no margins and their mode off.
+  void NoteScrollModesOff();
   void ResetMargins(std::string& out);
   std::optional<Scroll> Narrowed(const Scroll& scroll, int cols) const;
   std::optional<Scroll> FindScroll(std::span<const Cell> cells, int rows, int cols);
