@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "strings/cp437.h"
 
@@ -501,14 +502,14 @@ std::string Renderer::ScrollSequence(const Scroll& scroll, Cell blank) const {
 }
 
 // The scroll between margins or not, and the blank it brings in: of those the rows scrolled in
-// need most, the one after which the whole screen costs the fewest bytes.
-std::pair<Renderer::Scroll, Cell> Renderer::BestScroll(const Scroll& scroll,
-                                                       std::span<const Cell> cells, int rows,
-                                                       int cols) const {
+// need most, the one after which the whole screen costs the fewest bytes. It is sent with the
+// rows after it, as it was tried.
+void Renderer::SendBestScroll(const Scroll& scroll, std::span<const Cell> cells, int rows, int cols,
+                              std::string& out) {
   std::vector<Scroll> scrolls = {scroll};
   if (const auto narrow = Narrowed(scroll, cols)) scrolls.push_back(*narrow);
-  std::pair<Scroll, Cell> best{scroll, kBlankCell};
-  std::size_t fewest = SIZE_MAX;
+  std::optional<Renderer> best;
+  std::string bestOut;
   for (const Scroll& candidate : scrolls) {
     std::vector<Cell> blanks = {kBlankCell};
     if (capabilities_.backColorErase) {
@@ -523,16 +524,17 @@ std::pair<Renderer::Scroll, Cell> Renderer::BestScroll(const Scroll& scroll,
     }
     for (const Cell blank : blanks) {
       Renderer trial(*this);
-      std::string out;
-      trial.SendScroll(candidate, blank, out);
-      for (int row = 0; row < rows; ++row) trial.SendRow(cells, row, cols, out);
-      if (out.size() < fewest) {
-        fewest = out.size();
-        best = {candidate, blank};
+      std::string trialOut;
+      trial.SendScroll(candidate, blank, trialOut);
+      for (int row = 0; row < rows; ++row) trial.SendRow(cells, row, cols, trialOut);
+      if (!best || trialOut.size() < bestOut.size()) {
+        best = std::move(trial);
+        bestOut = std::move(trialOut);
       }
     }
   }
-  return best;
+  *this = std::move(*best);
+  out += bestOut;
 }
 
 void Renderer::SendScroll(const Scroll& scroll, Cell blank, std::string& out) {
@@ -642,8 +644,7 @@ void Renderer::Render(std::span<const Cell> cells, const CursorState& cursor,
     Repaint(out);
   } else if (known_ && capabilities_.scrollRegion) {
     if (const auto scroll = FindScroll(cells, drawRows, drawCols)) {
-      const auto [best, blank] = BestScroll(*scroll, cells, drawRows, drawCols);
-      SendScroll(best, blank, out);
+      SendBestScroll(*scroll, cells, drawRows, drawCols, out);
     }
   }
   for (int row = 0; row < drawRows; ++row) SendRow(cells, row, drawCols, out);

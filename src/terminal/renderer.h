@@ -5,7 +5,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "terminal/cells.h"
@@ -101,8 +100,8 @@ class Renderer {
   std::optional<Scroll> Narrowed(const Scroll& scroll, int cols) const;
   std::optional<Scroll> FindScroll(std::span<const Cell> cells, int rows, int cols);
   Cell ScrolledIn(const Scroll& scroll, int cols, std::span<const Cell> besides = {}) const;
-  std::pair<Scroll, Cell> BestScroll(const Scroll& scroll, std::span<const Cell> cells, int rows,
-                                     int cols) const;
+  void SendBestScroll(const Scroll& scroll, std::span<const Cell> cells, int rows, int cols,
+                      std::string& out);
   void MovedRow(const Scroll& scroll, int row, Cell blank, int cols,
                 std::array<Cell, kScreenCols>& moved) const;
   int ScrollGain(const Scroll& scroll, int cols) const;
