@@ -298,14 +298,12 @@ TEST_F(DosFileSystemTest, PermissionsAsAUserSeesThem) {
 // What a listing showed stays what it names: the next listing, a DOS path through it (the path
 // title, a program run, FDATA.BAT) all take the alias to the file it was given to.
 TEST_F(DosFileSystemTest, AnAliasNamesItsFileForTheRestOfTheRun) {
-  const std::string safe = temp.AddFile("S/longname_safe.bat", "#!/bin/sh\n");
-  MakeExecutable(safe);
+  const std::string safe = temp.AddProgram("S/longname_safe.bat", "#!/bin/sh\n");
   const std::string inner = temp.AddFile("S/longdir_safe/inner.txt", "i");
   EXPECT_EQ(Joined(Names("C:\\S\\*.*", kAttrDirectory)), ". .. LONGDI~1 LONGNA~1.BAT");
   ASSERT_TRUE(fs.SetCurrentDirectory("C:\\S\\LONGDI~1"));
 
-  const std::string aaa = temp.AddFile("S/longname_aaa.bat", "#!/bin/sh\n");
-  MakeExecutable(aaa);
+  const std::string aaa = temp.AddProgram("S/longname_aaa.bat", "#!/bin/sh\n");
   temp.AddFile("S/longdir_aaa/inner.txt", "a");
   EXPECT_EQ(Joined(Names("C:\\S\\*.*", kAttrDirectory)),
             ". .. LONGDI~1 LONGDI~2 LONGNA~1.BAT LONGNA~2.BAT");

@@ -206,9 +206,8 @@ TEST_F(CommandComTest, AFailedWriteTakesBackWhatItBegan) {
 
 TEST_F(CommandComTest, RunsAProgramByTheRunChildRules) {
   temp.AddFile("WORK/README.TXT");
-  temp.AddFile("BIN/RECORD.SH",
-               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
-  MakeExecutable(temp.Path() + "/BIN/RECORD.SH");
+  temp.AddProgram("BIN/RECORD.SH",
+                  "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
   const auto result = Run("/C D:\\BIN\\RECORD.SH one D:\\work\\readme.txt");
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(ReadHostFile(temp.Path() + "/BIN/RECORD.SH.args"),

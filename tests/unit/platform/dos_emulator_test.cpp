@@ -1,7 +1,6 @@
 #include "platform/dos_emulator.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,11 +22,9 @@ TEST(FindEmulator, SettingOrPathSearch) {
   ScratchDirectory temp;
   const std::string bin = temp.AddDirectory("bin");
   const std::string other = temp.AddDirectory("other");
-  temp.AddFile("bin/dosbox", "#!/bin/sh\n");
-  MakeExecutable(bin + "/dosbox");
+  temp.AddProgram("bin/dosbox", "#!/bin/sh\n");
   temp.AddFile("other/dosbox", "#!/bin/sh\n");  // not executable
-  temp.AddFile("other/emu", "#!/bin/sh\n");
-  MakeExecutable(other + "/emu");
+  temp.AddProgram("other/emu", "#!/bin/sh\n");
   struct Case {
     std::optional<std::string> setting;
     std::optional<std::string> path;
@@ -69,10 +66,8 @@ TEST_F(DosProgramTest, DosProgramsAreToldFromHostPrograms) {
   temp.AddFile("GAMES/ZM.EXE", "ZM\x10\x01");
   temp.AddFile("GAMES/TINY.COM", kComProgram);
   temp.AddFile("GAMES/GO.BAT", "@echo off\r\nKEEN\r\n");
-  temp.AddFile("GAMES/HOST.COM", "#!/bin/sh\n");
-  MakeExecutable(Host("GAMES/HOST.COM"));
-  temp.AddFile("GAMES/HOST.BAT", "#!/bin/sh\n");
-  MakeExecutable(Host("GAMES/HOST.BAT"));
+  temp.AddProgram("GAMES/HOST.COM", "#!/bin/sh\n");
+  temp.AddProgram("GAMES/HOST.BAT", "#!/bin/sh\n");
   struct Case {
     std::string program;
     bool dos;
@@ -193,8 +188,7 @@ class RunInEmulatorTest : public ::testing::Test {
     machine.fs.MapDrive('D', d);
     machine.fs.MapDrive('Z', z);
     ASSERT_TRUE(machine.fs.SetCurrentDirectory("D:\\"));
-    temp.AddFile("bin/dosbox", kFakeEmulator);
-    MakeExecutable(temp.Path() + "/bin/dosbox");
+    temp.AddProgram("bin/dosbox", kFakeEmulator);
     temp.AddFile("d/GAMES/KEEN.EXE", "MZ");
     temp.AddFile("d/GAMES/long name.exe", "MZ");
     temp.AddFile("d/Commander Keen/KEEN1.EXE", "MZ");

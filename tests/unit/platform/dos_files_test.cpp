@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -131,8 +130,7 @@ TEST_F(DosFilesTest, CurrentDirectoryOfEachDrive) {
 }
 
 TEST_F(DosFilesTest, RunChildHandsOverTheTailWithHostPaths) {
-  temp.AddFile("BIN/RECORD.SH", kRecorder);
-  MakeExecutable(Host("BIN/RECORD.SH"));
+  temp.AddProgram("BIN/RECORD.SH", kRecorder);
   machine.executeForReal = true;
   RunChild("C:\\BIN\\RECORD.SH" + std::string(63, ' ') + "JUNK",
            "one  two C:\\WORK\\README.TXT c:\\work\\NOTES.TXT Q:\\X C:\\NOSUCH\\Y $(touch Z)");
@@ -153,8 +151,7 @@ TEST_F(DosFilesTest, RunChildHandsOverTheTailWithHostPaths) {
 // entry, as DOS itself would find it from the drive's current directory; a plain word, a
 // pattern and a path to nothing stay as they stand.
 TEST_F(DosFilesTest, RunChildHandsOverEachFormOfDosPathAsItsHostPath) {
-  temp.AddFile("BIN/RECORD.SH", kRecorder);
-  MakeExecutable(Host("BIN/RECORD.SH"));
+  temp.AddProgram("BIN/RECORD.SH", kRecorder);
   temp.AddFile("TOP.TXT", "top");
   temp.AddFile("WORK/SUB/DEEP.TXT", "deep");
   ScratchDirectory other;
@@ -206,8 +203,7 @@ TEST_F(DosFilesTest, RunChildHandsOverEachFormOfDosPathAsItsHostPath) {
 }
 
 TEST_F(DosFilesTest, RunChildCutsTheTailAt126Characters) {
-  temp.AddFile("BIN/RECORD.SH", kRecorder);
-  MakeExecutable(Host("BIN/RECORD.SH"));
+  temp.AddProgram("BIN/RECORD.SH", kRecorder);
   RunChild("C:\\BIN\\RECORD.SH", "x " + std::string(124, 'y') + " zz");
   ASSERT_EQ(machine.runs.size(), 1u);
   EXPECT_EQ(machine.runs[0].arguments, (std::vector<std::string>{"x", std::string(124, 'y')}));
@@ -226,8 +222,7 @@ TEST_F(DosFilesTest, RunChildRunsNothingWhenTheCutFallsInsideAWord) {
   }
   ASSERT_EQ(dos75.size(), 75u);
   for (const char* name : {"X.BA", "X.BAT", "Q/longname_x.ba", "Q/longname_x.bat"}) {
-    temp.AddFile(host + name, kRecorder);
-    MakeExecutable(Host(host + name));
+    temp.AddProgram(host + name, kRecorder);
   }
   const std::string dos77 = dos75 + "Q\\";
   // Searched past the 79 characters of FindFirstEntry.
@@ -273,14 +268,10 @@ TEST_F(DosFilesTest, RunChildRunsNothingWhenTheCutFallsInsideAWord) {
 // about the file the viewer was run for.
 TEST_F(DosFilesTest, ProgramsThatCannotRunSetTheErrorAndSayWhy) {
   temp.AddFile("BIN/PLAIN.SH", "#!/bin/sh\n");
-  temp.AddFile("BIN/DOS.EXE", std::string("MZ\x90\0\3\0", 6));
-  MakeExecutable(Host("BIN/DOS.EXE"));
-  temp.AddFile("BIN/NOMAGIC.BAT", "echo hello\r\n");
-  MakeExecutable(Host("BIN/NOMAGIC.BAT"));
-  temp.AddFile("BIN/EMPTY.COM");
-  MakeExecutable(Host("BIN/EMPTY.COM"));
-  temp.AddFile("BIN/TEXT.EXE", "hello\n");
-  MakeExecutable(Host("BIN/TEXT.EXE"));
+  temp.AddProgram("BIN/DOS.EXE", std::string("MZ\x90\0\3\0", 6));
+  temp.AddProgram("BIN/NOMAGIC.BAT", "echo hello\r\n");
+  temp.AddProgram("BIN/EMPTY.COM", "");
+  temp.AddProgram("BIN/TEXT.EXE", "hello\n");
   ASSERT_EQ(mkfifo(Host("BIN/FIFO").c_str(), 0755), 0);
   struct Case {
     std::string program;
@@ -316,8 +307,7 @@ TEST_F(DosFilesTest, ProgramsThatCannotRunSetTheErrorAndSayWhy) {
 
 TEST(RunHostProgram, FailuresToStartAreDosErrors) {
   ScratchDirectory temp;
-  temp.AddFile("noshell.sh", "#!/nonexistent/sh\n");
-  MakeExecutable(temp.Path() + "/noshell.sh");
+  temp.AddProgram("noshell.sh", "#!/nonexistent/sh\n");
   EXPECT_EQ(RunHostProgram(temp.Path() + "/missing", {}), kDosFileNotFound);
   EXPECT_EQ(RunHostProgram(temp.Path() + "/noshell.sh", {}), kDosFileNotFound);
   EXPECT_EQ(RunHostProgram(temp.Path(), {}), kDosAccessDenied);

@@ -1,7 +1,6 @@
 #include "platform/run_failure.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -86,7 +85,7 @@ TEST_F(RunFailureTest, APathTooLongToRunIsSaidSo) {
 }
 
 TEST_F(RunFailureTest, ACommandTooLongToRunIsSaidSo) {
-  chmod(temp.AddFile("c/WORK/SHOW.SH", "#!/bin/sh\n").c_str(), 0755);
+  temp.AddProgram("c/WORK/SHOW.SH", "#!/bin/sh\n");
   RunChild("C:\\WORK\\SHOW.SH", std::string(200, 'w'));
   EXPECT_EQ(DosErrorCode, kDosInvalidData);
   EXPECT_EQ(

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <functional>
 #include <map>
 #include <string>
@@ -43,9 +41,7 @@ struct ShellDrives {
 
   // The runs only need a file the user may execute: the test machine records, it does not run.
   std::string Program(const std::string& relative) const {
-    const std::string path = tmp.AddFile(relative, "#!/bin/sh\n");
-    chmod(path.c_str(), 0755);
-    return path;
+    return tmp.AddProgram(relative, "#!/bin/sh\n");
   }
 
   void MapOn(TestMachine& machine, const char* currentDir) const {
