@@ -17,7 +17,6 @@
 #include "support/scratch_directory.h"
 #include "support/test_machine.h"
 
-
 namespace {
 
 struct PickerMachine {
