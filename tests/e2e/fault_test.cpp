@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "e2e/harness/hostile_directory.h"
 #include "e2e/harness/quorvantel_session.h"
 #include "e2e/harness/terminal_session.h"
+#include "support/host_helpers.h"
 
 namespace e2e {
 namespace {
@@ -31,11 +30,6 @@ constexpr bool kAddressSanitizer = false;
 #else
 constexpr bool kAddressSanitizer = false;
 #endif
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // The program in a directory of two text files, every file opened by a LIST.COM the test writes,
 // on a drive R: of its own beside a copy of the real COMMAND.COM (a copy, which the user nobody
@@ -142,11 +136,12 @@ TEST_F(FaultTest, UnwritableFdataLeavesTheRunGoingOn) {
     EXPECT_NE(session_->ScreenDump().find("COMMAND.COM: cannot write FDATA.BAT: "),
               std::string::npos)
         << session_->ScreenDump();
-    EXPECT_EQ(ReadFile(Mark()), "") << "the viewer waits for the key";
+    EXPECT_EQ(ReadHostFile(Mark()), "") << "the viewer waits for the key";
     session_->Send("x");
     ASSERT_TRUE(session_->WaitFor(
         [&] {
-          return ReadFile(Mark()) == directory_.Path() + "/ONE.TXT" && KeyPromptShown(*session_);
+          return ReadHostFile(Mark()) == directory_.Path() + "/ONE.TXT" &&
+                 KeyPromptShown(*session_);
         },
         "the viewer's run and the key prompt after it"));
     EXPECT_FALSE(std::filesystem::is_regular_file(directory_.Path() + "/FDATA.BAT"));
@@ -202,7 +197,7 @@ TEST_F(FaultTest, SignalFromOutsideLeavesTheTerminalAsFound) {
       session_->Send(xterm::kEnter);
       ASSERT_TRUE(session_->WaitFor([&] { return std::filesystem::exists(Mark()); },
                                     "the viewer to start"));
-      child = std::atoi(ReadFile(Mark()).c_str());
+      child = std::atoi(ReadHostFile(Mark()).c_str());
       ASSERT_GT(child, 0);
       ASSERT_TRUE(session_->WaitForIdle());
     }
@@ -256,7 +251,7 @@ TEST_F(FaultTest, SessionRunsCleanUnderValgrind) {
         },
         "the list of " + std::string(title), kSlow);
   };
-  ASSERT_TRUE(listed("D:\\*.*")) << ReadFile(log);
+  ASSERT_TRUE(listed("D:\\*.*")) << ReadHostFile(log);
   ASSERT_TRUE(session_->WaitForIdle(kSlow));
   session_->Send(xterm::kRight);
   ASSERT_TRUE(session_->WaitForIdle(kSlow));
@@ -265,7 +260,7 @@ TEST_F(FaultTest, SessionRunsCleanUnderValgrind) {
   session_->Send(xterm::kCtrlHome);
   ASSERT_TRUE(session_->WaitForIdle(kSlow));
   session_->Send(xterm::kEnter);
-  ASSERT_TRUE(listed("D:\\DOCS\\*.*")) << ReadFile(log);
+  ASSERT_TRUE(listed("D:\\DOCS\\*.*")) << ReadHostFile(log);
   ASSERT_TRUE(session_->WaitForIdle(kSlow));
   session_->Send("d");
   ASSERT_TRUE(session_->WaitFor(
@@ -275,8 +270,9 @@ TEST_F(FaultTest, SessionRunsCleanUnderValgrind) {
   ASSERT_TRUE(session_->WaitForIdle(kSlow));
   session_->Send(xterm::kEscape);
   ASSERT_TRUE(session_->WaitFor([&] { return FarewellShown(*session_); }, "the farewell", kSlow));
-  EXPECT_EQ(session_->WaitExit(kSlow), ExitStatus::Exited(1)) << ReadFile(log);
-  EXPECT_NE(ReadFile(log).find("ERROR SUMMARY: 0 errors"), std::string::npos) << ReadFile(log);
+  EXPECT_EQ(session_->WaitExit(kSlow), ExitStatus::Exited(1)) << ReadHostFile(log);
+  EXPECT_NE(ReadHostFile(log).find("ERROR SUMMARY: 0 errors"), std::string::npos)
+      << ReadHostFile(log);
   EXPECT_TRUE(TerminalAsFound(*session_));
 }
 

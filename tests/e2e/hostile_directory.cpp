@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <system_error>
+
+#include "support/host_helpers.h"
 
 namespace e2e {
 
@@ -25,11 +25,6 @@ std::string Joined(const std::string& directory, std::string_view name) {
 
 void Refused(std::string_view what, std::string_view name) {
   ADD_FAILURE() << what << " \"" << Escaped(name) << "\": " << std::strerror(errno);
-}
-
-std::string FileContents(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 void WriteHostFile(const std::string& directory, std::string_view name, std::string_view content,
@@ -205,9 +200,9 @@ std::vector<RecordingViewer::Record> RecordingViewer::TakeRecords() {
   std::vector<Record> records;
   for (const std::string& run : runs) {
     Record record;
-    record.argumentCount = std::atoi(FileContents(run + "/count").c_str());
-    record.argument = FileContents(run + "/argument");
-    record.content = FileContents(run + "/content");
+    record.argumentCount = std::atoi(ReadHostFile(run + "/count").c_str());
+    record.argument = ReadHostFile(run + "/argument");
+    record.content = ReadHostFile(run + "/content");
     records.push_back(record);
     std::filesystem::remove_all(run, error);
   }

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -19,6 +18,7 @@
 
 #include "e2e/harness/quorvantel_session.h"
 #include "e2e/harness/terminal_session.h"
+#include "support/host_helpers.h"
 
 namespace e2e {
 namespace {
@@ -29,13 +29,6 @@ constexpr const char* kPrefix = "/usr/local";
 constexpr const char* kVersionLine = "quorvantel " QV_VERSION "\n";
 const std::vector<std::string> kViewers = {"LIST.COM",    "Q.EXE",     "VPIC.EXE",   "QUICKFLI.EXE",
                                            "GWBASIC.EXE", "PMLIB.EXE", "PKUNZIP.EXE"};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 struct Finished {
   std::optional<ExitStatus> status;  // none: killed after the deadline
@@ -88,8 +81,8 @@ Finished RunToEnd(const std::vector<std::string>& argv, const std::string& scrat
   waitpid(pid, &raw, 0);
   finished.status =
       WIFSIGNALED(raw) ? ExitStatus::KilledBy(WTERMSIG(raw)) : ExitStatus::Exited(WEXITSTATUS(raw));
-  if (stdoutPath.empty()) finished.out = ReadFile(outPath);
-  finished.err = ReadFile(errPath);
+  if (stdoutPath.empty()) finished.out = ReadHostFile(outPath);
+  finished.err = ReadHostFile(errPath);
   return finished;
 }
 
@@ -101,7 +94,7 @@ bool Executable(const fs::path& path) {
 // An ELF file keeps the names of its sections in its section name table: a stripped one names
 // neither a symbol table nor debugging information.
 bool Stripped(const fs::path& path) {
-  const std::string bytes = ReadFile(path);
+  const std::string bytes = ReadHostFile(path);
   return bytes.rfind(
              "\x7f"
              "ELF",
@@ -199,7 +192,7 @@ TEST_F(InstallTest, InstalledProgramWritesFdataThroughItsOwnCommandCom) {
   EXPECT_EQ(session->WaitExit(), ExitStatus::Exited(1));
 
   // The blank before each redirection is part of the line, as DOS's echo writes it.
-  EXPECT_EQ(ReadFile(fs::path(files_.Path()) / "FDATA.BAT"),
+  EXPECT_EQ(ReadHostFile(fs::path(files_.Path()) / "FDATA.BAT"),
             "SET NAME=README \r\nSET FULLNAME=README.TXT \r\n");
 }
 

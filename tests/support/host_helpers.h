@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-// Host-side helpers of the platform's file system and process tests.
+// Host-side helpers of the tests: files and programs on the host.
 
 inline std::string ReadHostFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
