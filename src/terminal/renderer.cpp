@@ -408,11 +408,12 @@ void Renderer::MovedRow(const Scroll& scroll, int row, Cell blank, int cols,
                         std::array<Cell, kScreenCols>& moved) const {
   const int from = row + scroll.shift;
   const Cell* source = from >= scroll.top && from <= scroll.bottom ? RowOf(shown_, from) : nullptr;
-  const Cell* own = RowOf(shown_, row);
   const int right = scroll.right < 0 ? cols - 1 : scroll.right;
-  for (int col = 0; col < cols; ++col) {
-    const bool inside = col >= scroll.left && col <= right;
-    moved[col] = !inside ? own[col] : source != nullptr ? source[col] : blank;
+  std::copy_n(RowOf(shown_, row), cols, moved.begin());
+  if (source != nullptr) {
+    std::copy(source + scroll.left, source + right + 1, moved.begin() + scroll.left);
+  } else {
+    std::fill(moved.begin() + scroll.left, moved.begin() + right + 1, blank);
   }
 }
 
