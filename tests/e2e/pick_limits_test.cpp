@@ -9,11 +9,6 @@
 namespace e2e {
 namespace {
 
-// A program that leaves a marker file named after itself beside the scratch directory's root.
-std::string Marker(const std::string& root, const std::string& name) {
-  return "#!/bin/sh\n: > '" + root + "/" + name + ".RAN'\n";
-}
-
 class PickLimitsTest : public QuorvantelTest {
  protected:
   // Enters each directory of `levels` from D:\, always the last entry of its listing (the only

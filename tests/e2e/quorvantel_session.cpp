@@ -111,6 +111,10 @@ SessionOptions QuorvantelOptions(const std::string& workingDirectory, RunOptions
   return options;
 }
 
+std::string Marker(const std::string& root, const std::string& name) {
+  return "#!/bin/sh\n: > '" + root + "/" + name + ".RAN'\n";
+}
+
 bool TitleShown(const TerminalSession& session) {
   return session.Text(36, 1, 10) == "Quorvantel";
 }

@@ -10,11 +10,7 @@
 namespace e2e {
 namespace {
 
-// A program that leaves a marker file named after itself beside it; *.BAT does not list it.
-std::string Marker(const std::string& root, const std::string& name) {
-  return "#!/bin/sh\n: > '" + root + "/" + name + ".RAN'\n";
-}
-
+// The markers the programs leave (*.RAN) are not listed by *.BAT.
 class StableAliasTest : public QuorvantelTest {};
 
 // longname_safe.bat is listed as LONGNA~1.BAT. A file created while the list is shown, whose

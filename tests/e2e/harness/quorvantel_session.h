@@ -79,6 +79,9 @@ Bar ShortViewBar(int col, int row, std::string_view name);
 
 SessionOptions QuorvantelOptions(const std::string& workingDirectory, RunOptions run = {});
 
+// A program that leaves an empty marker file NAME.RAN in `root` when it runs.
+std::string Marker(const std::string& root, const std::string& name);
+
 // The typed title stands whole. The version after it reaches the terminal only with the next
 // screen the program waits on (the list), since the screen is written only before a wait.
 bool TitleShown(const TerminalSession& session);
