@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <compare>
 #include <cstddef>
 #include <ostream>
 #include <string>
@@ -53,48 +52,26 @@ class BoundedText {
     text_.erase(pos, count);
     return *this;
   }
-  void pop_back() { text_.pop_back(); }
   void clear() { text_.clear(); }
 
   operator std::string_view() const { return text_; }
   const std::string& str() const { return text_; }
-  const char* c_str() const { return text_.c_str(); }
-  const char* data() const { return text_.data(); }
   std::size_t size() const { return text_.size(); }
-  std::size_t length() const { return text_.size(); }
   bool empty() const { return text_.empty(); }
 
   // A character may change in place: that never changes the length.
   char& operator[](std::size_t i) { return text_[i]; }
   char operator[](std::size_t i) const { return text_[i]; }
   char& back() { return text_.back(); }
-  char back() const { return text_.back(); }
-  char front() const { return text_.front(); }
   auto begin() { return text_.begin(); }
   auto end() { return text_.end(); }
-  auto begin() const { return text_.begin(); }
-  auto end() const { return text_.end(); }
 
   std::string substr(std::size_t pos = 0, std::size_t count = npos) const {
     return text_.substr(pos, count);
   }
   std::size_t find(char c, std::size_t pos = 0) const { return text_.find(c, pos); }
-  std::size_t find(std::string_view s, std::size_t pos = 0) const { return text_.find(s, pos); }
   std::size_t rfind(char c, std::size_t pos = npos) const { return text_.rfind(c, pos); }
-  std::size_t find_first_of(std::string_view s, std::size_t pos = 0) const {
-    return text_.find_first_of(s, pos);
-  }
-  std::size_t find_last_of(std::string_view s, std::size_t pos = npos) const {
-    return text_.find_last_of(s, pos);
-  }
-  std::size_t find_first_not_of(std::string_view s, std::size_t pos = 0) const {
-    return text_.find_first_not_of(s, pos);
-  }
-  std::size_t find_last_not_of(std::string_view s, std::size_t pos = npos) const {
-    return text_.find_last_not_of(s, pos);
-  }
   bool starts_with(std::string_view s) const { return text_.starts_with(s); }
-  bool ends_with(std::string_view s) const { return text_.ends_with(s); }
 
   friend bool operator==(const BoundedText& a, const BoundedText& b) { return a.text_ == b.text_; }
   friend bool operator==(const BoundedText& a, std::string_view b) { return a.text_ == b; }
@@ -106,15 +83,6 @@ class BoundedText {
   friend bool operator==(const BoundedText& a, const char* b) {
     return a.text_ == std::string_view(b);
   }
-  friend std::strong_ordering operator<=>(const BoundedText& a, const BoundedText& b) {
-    return std::string_view(a.text_) <=> std::string_view(b.text_);
-  }
-  friend std::strong_ordering operator<=>(const BoundedText& a, std::string_view b) {
-    return std::string_view(a.text_) <=> b;
-  }
-  friend std::strong_ordering operator<=>(const BoundedText& a, const std::string& b) {
-    return std::string_view(a.text_) <=> std::string_view(b);
-  }
 
   // Joining makes a plain text; storing it back cuts it to the bound.
   friend std::string operator+(const BoundedText& a, std::string_view b) {
@@ -123,10 +91,7 @@ class BoundedText {
   friend std::string operator+(std::string_view a, const BoundedText& b) {
     return std::string(a) + b.text_;
   }
-  friend std::string operator+(const BoundedText& a, const char* b) { return a.text_ + b; }
   friend std::string operator+(const char* a, const BoundedText& b) { return a + b.text_; }
-  friend std::string operator+(const BoundedText& a, char b) { return a.text_ + b; }
-  friend std::string operator+(char a, const BoundedText& b) { return a + b.text_; }
   template <std::size_t M>
   friend std::string operator+(const BoundedText& a, const BoundedText<M>& b) {
     return a.text_ + b.str();
