@@ -759,6 +759,7 @@ std::optional<DosFileSystem::ChildCommand> DosFileSystem::PrepareChild(std::stri
   }
   const std::string& dosName = location->components.back().dos;
   const ProgramKind kind = KindOfProgram(hostPath, dosName, st);
+  std::optional<DosProgram> dosProgram;
   switch (kind) {
     case ProgramKind::kHost:
       if (access(hostPath.c_str(), X_OK) != 0) {
@@ -781,14 +782,8 @@ std::optional<DosFileSystem::ChildCommand> DosFileSystem::PrepareChild(std::stri
       dos.name = dosName;
       dos.plainName = IsPlainDosName(location->components.back().host, dosName);
       dos.batch = kind == ProgramKind::kDosBatch;
-      const auto keptTail = KeptWords(tail, kMaxChildTail);
-      if (!keptTail) {
-        error = kDosInvalidData;
-        return std::nullopt;
-      }
-      dos.tail = std::string(*keptTail);
-      error = kDosOk;
-      return ChildCommand{hostPath, {}, std::move(dos)};
+      dosProgram = std::move(dos);
+      break;
     }
     case ProgramKind::kUnreadable:
       error = kDosAccessDenied;
@@ -798,12 +793,17 @@ std::optional<DosFileSystem::ChildCommand> DosFileSystem::PrepareChild(std::stri
       return std::nullopt;
   }
 
-  ChildCommand command{hostPath, {}, std::nullopt};
   const auto keptTail = KeptWords(tail, kMaxChildTail);
   if (!keptTail) {
     error = kDosInvalidData;
     return std::nullopt;
   }
+  error = kDosOk;
+  if (dosProgram) {
+    dosProgram->tail = std::string(*keptTail);
+    return ChildCommand{hostPath, {}, std::move(dosProgram)};
+  }
+  ChildCommand command{hostPath, {}, std::nullopt};
   const std::string_view words = *keptTail;
   std::size_t start = 0;
   while (start < words.size()) {
@@ -818,6 +818,5 @@ std::optional<DosFileSystem::ChildCommand> DosFileSystem::PrepareChild(std::stri
     }
     start = end + 1;
   }
-  error = kDosOk;
   return command;
 }
