@@ -262,18 +262,16 @@ bool AttributesMatch(std::uint8_t entry, std::uint8_t searched) {
   return (entry & kSpecial & ~searched) == 0;
 }
 
-enum class ProgramKind { kHost, kDos, kDosBatch, kUnreadable, kNone };
+enum class ProgramKind { kHost, kDos, kDosBatch, kNone };
 
 // What a regular file is to run, by its first bytes and its DOS name: ELF binaries and "#!"
 // scripts the host runs itself; "MZ" binaries, and .COM and .BAT files of any other content,
-// are DOS's. A file that may be run but not read is left to exec; nothing a shell would have to
-// guess at runs.
+// are DOS's. A file that cannot be read is the host's, left to exec when it may be run; nothing
+// a shell would have to guess at runs.
 ProgramKind KindOfProgram(const std::string& hostPath, std::string_view dosName,
                           const struct stat& st) {
   const int fd = open(hostPath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    return access(hostPath.c_str(), X_OK) == 0 ? ProgramKind::kHost : ProgramKind::kUnreadable;
-  }
+  if (fd < 0) return ProgramKind::kHost;
   char magic[4] = {};
   const ssize_t length = read(fd, magic, sizeof magic);
   close(fd);
@@ -785,9 +783,6 @@ std::optional<DosFileSystem::ChildCommand> DosFileSystem::PrepareChild(std::stri
       dosProgram = std::move(dos);
       break;
     }
-    case ProgramKind::kUnreadable:
-      error = kDosAccessDenied;
-      return std::nullopt;
     case ProgramKind::kNone:
       error = kDosBadFormat;
       return std::nullopt;
