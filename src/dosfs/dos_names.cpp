@@ -306,7 +306,7 @@ std::vector<DosName> NameEntries(const NameList& hostNames, AliasBook& book) {
   return names;
 }
 
-std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames) {
+std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames, AliasBook& book) {
   std::string text;
   std::vector<std::uint32_t> starts;
   for (const std::string& name : hostNames) {
@@ -314,12 +314,16 @@ std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames) {
     text += name;
     text += '\0';
   }
-  AliasBook book;
   const auto names = NameEntries(NameList(text, starts), book);
   std::vector<std::string> result;
   result.reserve(names.size());
   for (const DosName& name : names) result.emplace_back(name.View());
   return result;
+}
+
+std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames) {
+  AliasBook book;
+  return DosNamesOf(hostNames, book);
 }
 
 DosMask::DosMask(std::string_view mask) : empty_(mask.empty()) {

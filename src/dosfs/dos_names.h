@@ -74,7 +74,9 @@ class AliasBook {
 // marks an entry for which no alias is left; it cannot be reached from DOS.
 std::vector<DosName> NameEntries(const NameList& hostNames, AliasBook& book);
 
-// The DOS names of a directory read for the first time in a run.
+// NameEntries as texts: the DOS names of a directory listed again with the book of its earlier
+// listings, and of one read for the first time in a run.
+std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames, AliasBook& book);
 std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames);
 
 // A DOS file name as a program may create it: 1 to 8 characters, an optional dot and up to 3

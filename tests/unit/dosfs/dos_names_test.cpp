@@ -134,18 +134,7 @@ TEST(DosNames, AnAliasNamesItsFileForTheWholeRun) {
     SCOPED_TRACE(c.name);
     AliasBook book;
     std::vector<std::string> dos;
-    for (const auto& listing : c.listings) {
-      dos.clear();
-      std::string text;
-      std::vector<std::uint32_t> starts;
-      for (const std::string& host : listing) {
-        starts.push_back(static_cast<std::uint32_t>(text.size()));
-        text += host + '\0';
-      }
-      for (const DosName& name : NameEntries(NameList(text, starts), book)) {
-        dos.emplace_back(name.View());
-      }
-    }
+    for (const auto& listing : c.listings) dos = DosNamesOf(listing, book);
     EXPECT_EQ(Printable(dos), Printable(c.dos));
   }
 }
