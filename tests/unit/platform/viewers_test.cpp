@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -104,24 +103,24 @@ TEST_F(ViewersTest, AnArchiveNameIsNoPatternForAnotherArchive) {
 class ToolDirectory {
  public:
   explicit ToolDirectory(const ScratchDirectory& temp, const std::string& name)
-      : path_(temp.AddDirectory(name)) {}
+      : temp_(temp), name_(name), path_(temp.AddDirectory(name)) {}
   const std::string& path() const { return path_; }
   void Link(const std::string& tool) const {
     for (const char* dir : {"/usr/bin/", "/bin/"}) {
       if (std::filesystem::exists(dir + tool)) {
-        std::filesystem::create_symlink(dir + tool, path_ + "/" + tool);
+        temp_.AddLink(name_ + "/" + tool, dir + tool);
         return;
       }
     }
     ADD_FAILURE() << "no " << tool << " on this host";
   }
   void Script(const std::string& tool, const std::string& body) const {
-    const std::string path = path_ + "/" + tool;
-    std::ofstream(path) << "#!/bin/sh\n" << body;
-    chmod(path.c_str(), 0755);
+    temp_.AddProgram(name_ + "/" + tool, "#!/bin/sh\n" + body);
   }
 
  private:
+  const ScratchDirectory& temp_;
+  std::string name_;
   std::string path_;
 };
 
