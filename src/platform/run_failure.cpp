@@ -7,6 +7,7 @@
 #include "dosfs/dos_names.h"
 #include "platform/dos_services.h"
 #include "platform/screen_kit.h"
+#include "strings/ascii.h"
 #include "strings/cp437.h"
 
 namespace {
@@ -76,8 +77,8 @@ std::string WhyNotFound(const DosFileSystem& fileSystem, std::string_view progra
     return "its path is too long to run (more than " + std::to_string(kMaxChildProgram) +
            " characters)";
   }
-  const char letter = path.size() >= 2 && path[1] == ':' ? DosUpper(path.substr(0, 1))[0]
-                                                         : fileSystem.CurrentDrive();
+  const char letter =
+      path.size() >= 2 && path[1] == ':' ? AsciiUpper(path[0]) : fileSystem.CurrentDrive();
   const auto root = fileSystem.DriveRoot(letter);
   if (!root) return std::string("there is no drive ") + letter + ":";
   struct stat st;
