@@ -379,7 +379,9 @@ std::unique_ptr<Machine> MakeTerminalMachine(int argc, char** argv) {
   if (choice.request && choice.request->file == "-") {
     choice.request->outputFd = DrawOnControllingTerminal();
     if (choice.request->outputFd < 0) {
-      Refuse(std::string("no terminal to draw on: /dev/tty: ") + std::strerror(errno));
+      Refuse(errno == EBADF
+                 ? std::string("standard output is closed: the pick has nowhere to go")
+                 : std::string("no terminal to draw on: /dev/tty: ") + std::strerror(errno));
       return nullptr;
     }
   }

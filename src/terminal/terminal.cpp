@@ -126,17 +126,19 @@ std::optional<TerminalSize> QueryTerminalSize() {
 }
 
 int DrawOnControllingTerminal() {
-  const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (terminal < 0) return -1;
+  // Standard output is set aside before the terminal is opened: with standard input closed the
+  // terminal lands on descriptor 0, where it stays (without close-on-exec, as children read it).
   const int output = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  if (output < 0 || dup2(terminal, STDIN_FILENO) < 0 || dup2(terminal, STDOUT_FILENO) < 0) {
+  if (output < 0) return -1;
+  const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY);
+  if (terminal < 0 || dup2(terminal, STDIN_FILENO) < 0 || dup2(terminal, STDOUT_FILENO) < 0) {
     const int saved = errno;
-    close(terminal);
-    if (output >= 0) close(output);
+    if (terminal > STDOUT_FILENO) close(terminal);
+    close(output);
     errno = saved;
     return -1;
   }
-  close(terminal);
+  if (terminal > STDOUT_FILENO) close(terminal);
   return output;
 }
 

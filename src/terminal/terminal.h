@@ -20,7 +20,8 @@ constexpr std::string_view kStartOutputModes =
 
 // Puts the controlling terminal (/dev/tty) on standard input and output, so that standard
 // output can carry something else, and returns a descriptor of the standard output found, or -1
-// with errno set when the process has no controlling terminal. Before CaptureTerminal.
+// with errno set: EBADF when standard output is closed, another when the process has no
+// controlling terminal. Before CaptureTerminal.
 int DrawOnControllingTerminal();
 
 // What putting the terminal back writes from now on, in place of kStartOutputModes (at most 511

@@ -19,12 +19,24 @@ class ChooseFileTest : public testing::Test {
   // has no "..", and the bar starts on that file.
   std::unique_ptr<TerminalSession> Run(std::vector<std::string> arguments,
                                        int standardOutput = -1) {
+    return std::make_unique<TerminalSession>(Options(std::move(arguments), standardOutput));
+  }
+
+  // The program started by a shell script, as "$0".
+  std::unique_ptr<TerminalSession> RunFromScript(const std::string& script,
+                                                 int standardOutput = -1) {
+    SessionOptions options = Options({"-c", script, QV_BINARY}, standardOutput);
+    options.program = "/bin/sh";
+    return std::make_unique<TerminalSession>(std::move(options));
+  }
+
+  SessionOptions Options(std::vector<std::string> arguments, int standardOutput) const {
     RunOptions run;
     run.arguments = std::move(arguments);
     run.setEnvironment = {{"QUORVANTEL_DRIVES", "D:" + files_.Path()}};
     SessionOptions options = QuorvantelOptions(files_.Path(), run);
     options.standardOutput = standardOutput;
-    return std::make_unique<TerminalSession>(std::move(options));
+    return options;
   }
 
   static testing::AssertionResult WaitForTheFile(TerminalSession& session,
@@ -130,6 +142,33 @@ TEST_F(ChooseFileTest, StandardOutputThatIsAPipeGetsThePathAloneWhileTheTerminal
     EXPECT_EQ(piped, c.piped);
     EXPECT_EQ(session->TermiosNow(), session->TermiosAtStart());
   }
+}
+
+// A script may start it with standard input or output closed: the terminal is opened in the
+// first case, and the second, where the pick has nowhere to go, is refused.
+TEST_F(ChooseFileTest, AClosedStandardInputStillShowsTheListAndAClosedOutputIsRefused) {
+  files_.AddFile("notes.txt", "content");
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+  {
+    auto session = RunFromScript("exec \"$0\" --choose-file=- <&-", pipeFds[1]);
+    ASSERT_TRUE(session->Start());
+    close(pipeFds[1]);
+    ASSERT_TRUE(WaitForTheFile(*session));
+    session->Send("\r");
+    EXPECT_EQ(session->WaitExit(), ExitStatus::Exited(0));
+    std::string piped;
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+      piped.append(buffer, got);
+    close(pipeFds[0]);
+    EXPECT_EQ(piped, files_.Path() + "/notes.txt\n");
+  }
+  auto session = RunFromScript("exec \"$0\" --choose-file=- >&-");
+  ASSERT_TRUE(session->Start());
+  EXPECT_EQ(session->WaitExit(), ExitStatus::Exited(1));
+  EXPECT_EQ(session->RawOutput().rfind("quorvantel: standard output is closed", 0), 0u)
+      << Escaped(session->RawOutput());
 }
 
 TEST_F(ChooseFileTest, AChoiceWordWithoutAFileIsRefusedBeforeAnythingIsDrawn) {
