@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "dosfs/dos_names.h"
 #include "platform/keyboard_buffer.h"

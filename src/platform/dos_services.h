@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "dosfs/dos_stamp.h"
 #include "dosfs/dos_types.h"
