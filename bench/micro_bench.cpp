@@ -18,7 +18,7 @@
 #include "picker/window_layout.h"
 #include "platform/dos_services.h"
 #include "platform/screen_kit.h"
-#include "support/test_machine.h"
+#include "support/test_program.h"
 #include "terminal/renderer.h"
 
 namespace {
@@ -47,9 +47,7 @@ class Trees {
 class Program {
  public:
   Program() : machine_(Options()) {
-    InstallMachine(&machine_);
-    InitRunTime();
-    InitScreenKit();
+    StartTestPlatform(machine_);
     InitKeyInput();
     InitPicker();
     OutOfMemory = false;

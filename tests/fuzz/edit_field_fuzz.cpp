@@ -15,7 +15,7 @@
 #include "platform/dos_services.h"
 #include "platform/screen_kit.h"
 #include "strings/string_helpers.h"
-#include "support/test_machine.h"
+#include "support/test_program.h"
 
 namespace {
 
@@ -77,9 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TestMachineOptions options;
   options.mouse = false;
   TestMachine machine(options);
-  InstallMachine(&machine);
-  InitRunTime();
-  InitScreenKit();
+  StartTestPlatform(machine);
   InitKeyInput();
   ResetEditorSettings();
   EditorSettings.StartInInsert = flags & 1;

@@ -14,8 +14,7 @@
 #include "picker/picker_state.h"
 #include "platform/dos_services.h"
 #include "platform/screen_kit.h"
-#include "support/scratch_directory.h"
-#include "support/test_machine.h"
+#include "support/test_program.h"
 
 namespace {
 
@@ -26,9 +25,7 @@ struct PickerMachine {
 
   PickerMachine() {
     scratch.AddDirectory("WORK/SUB");
-    InstallMachine(&machine);
-    InitRunTime();
-    InitScreenKit();
+    StartTestPlatform(machine);
     InitKeyInput();
     InitPicker();
     machine.fs.MapDrive('C', root);
