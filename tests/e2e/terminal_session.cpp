@@ -230,16 +230,7 @@ bool TerminalSession::Receive(milliseconds timeout) {
   pollfd watched{master_, POLLIN, 0};
   int ready = poll(&watched, 1, static_cast<int>(timeout.count()));
   if (ready <= 0 || (watched.revents & POLLIN) == 0) return false;
-  bool any = false;
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = read(master_, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    any = true;
-    pending_.append(buffer, static_cast<size_t>(got));
-  }
-  return any;
+  return ReadAvailable();
 }
 
 // Reads what the pty holds without waiting. A read that finds nothing first lets the kernel
