@@ -29,14 +29,6 @@ constexpr std::int32_t kMaxDosSize = INT32_MAX;
 // Enough for a listing's directory and the ancestors of a usual path.
 constexpr std::size_t kCachedDirectories = 8;
 
-// The first limit characters of a program path or command tail; nothing when the cut would fall
-// inside a word, whose kept part would name another file.
-std::optional<std::string_view> KeptWords(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  if (text[limit - 1] != ' ' && text[limit] != ' ') return std::nullopt;
-  return text.substr(0, limit);
-}
-
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
@@ -292,6 +284,12 @@ bool IsPlainDosName(std::string_view host, std::string_view dos) {
 }
 
 }  // namespace
+
+std::optional<std::string_view> KeptWords(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  if (text[limit - 1] != ' ' && text[limit] != ' ') return std::nullopt;
+  return text.substr(0, limit);
+}
 
 // The DOS names of one host directory's entries, by DOS name, case-insensitively; an entry left
 // without a DOS name is not kept. They depend on the entries' names alone. Two texts hold every

@@ -18,6 +18,10 @@ struct stat;
 struct DirectoryNames;
 struct DirectorySnapshot;
 
+// The first limit characters of a program path or command tail; nothing when the cut would fall
+// inside a word, whose kept part would name another file.
+std::optional<std::string_view> KeptWords(std::string_view text, std::size_t limit);
+
 // The results of one directory search, in DOS order: "." and ".." first, then entries of one
 // directory's table, each read from the statuses the search took.
 class DosSearch {

@@ -169,7 +169,8 @@ std::uint16_t RunInEmulator(Machine& machine, const DosFileSystem& fileSystem,
     return kDosBadFormat;
   }
 
-  PrivateDirectory scratch(std::getenv("TMPDIR"));
+  const auto tmpdir = machine.HostEnvironment("TMPDIR");
+  PrivateDirectory scratch(tmpdir ? tmpdir->c_str() : nullptr);
   if (!scratch.Made()) {
     why = "no private directory for " + emulatorName +
           "'s settings: " + HostText(std::strerror(errno));

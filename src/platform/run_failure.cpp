@@ -72,11 +72,12 @@ std::string HostText(std::string_view host) {
 
 std::string WhyNotFound(const DosFileSystem& fileSystem, std::string_view program,
                         std::string_view tail, std::uint16_t error, std::string_view comspec) {
-  const std::string_view path = WithoutTrailingBlanks(program);
-  if (path.size() > kMaxChildProgram) {
+  const auto kept = KeptWords(program, kMaxChildProgram);
+  if (!kept) {
     return "its path is too long to run (more than " + std::to_string(kMaxChildProgram) +
            " characters)";
   }
+  const std::string_view path = WithoutTrailingBlanks(*kept);
   const char letter =
       path.size() >= 2 && path[1] == ':' ? AsciiUpper(path[0]) : fileSystem.CurrentDrive();
   const auto root = fileSystem.DriveRoot(letter);
@@ -128,7 +129,9 @@ std::string WhyNotStarted(std::uint16_t error) {
 }
 
 std::string RunFailureLine(std::string_view program, std::string_view tail, std::string_view why) {
-  const std::string_view path = WithoutTrailingBlanks(program);
+  // A viewer's name comes padded with blanks, which may run past what is kept.
+  const std::string_view path =
+      WithoutTrailingBlanks(KeptWords(program, kMaxChildProgram).value_or(program));
   std::string_view subject = LastComponent(path);
   if (TailNamesAFile(tail)) {
     const std::string_view file = LastComponent(tail.substr(0, tail.find(' ')));

@@ -82,6 +82,12 @@ TEST_F(RunFailureTest, APathTooLongToRunIsSaidSo) {
   EXPECT_EQ(
       machine.consoleLines,
       std::vector<std::string>{"X.BAT: its path is too long to run (more than 79 characters)"});
+
+  // Cut among the blanks that pad a name, the path kept is short: what it names is missing.
+  machine.consoleLines.clear();
+  RunChild("C:\\WORK\\GAME.EXE" + std::string(70, ' ') + "junk", "");
+  EXPECT_EQ(machine.consoleLines,
+            std::vector<std::string>{"GAME.EXE: not found: C:\\WORK\\GAME.EXE"});
 }
 
 TEST_F(RunFailureTest, ACommandTooLongToRunIsSaidSo) {
