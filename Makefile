@@ -66,8 +66,11 @@ test: deps $(if $(FUZZ_SMOKE),fuzz-smoke)
 	cmake --build "$(BUILD)" -j $(JOBS)
 	cd "$(BUILD)" && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
+# The tests again under the sanitizers; the benchmarks, which no test runs, are left to the
+# other builds.
 sanitize: deps
-	cmake -S . -B "$(SANBUILD)" -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DBUILD_TESTING=ON
+	cmake -S . -B "$(SANBUILD)" -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DBUILD_TESTING=ON \
+	  -DQV_BENCH=OFF
 	cmake --build "$(SANBUILD)" -j $(JOBS)
 	cd "$(SANBUILD)" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure --no-tests=error -j $(JOBS)
