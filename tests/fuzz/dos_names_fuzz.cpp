@@ -31,22 +31,6 @@ std::vector<std::string> HostNames(std::string_view input) {
   return names;
 }
 
-// The names of one listing through the run's book.
-std::vector<std::string> Listed(const std::vector<std::string>& hosts, AliasBook& book) {
-  std::string text;
-  std::vector<std::uint32_t> starts;
-  for (const std::string& host : hosts) {
-    starts.push_back(static_cast<std::uint32_t>(text.size()));
-    text += host;
-    text += '\0';
-  }
-  std::vector<std::string> names;
-  for (const DosName& name : NameEntries(NameList(text, starts), book)) {
-    names.emplace_back(name.View());
-  }
-  return names;
-}
-
 bool IsPrintableAscii(std::string_view name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return c > 0x20 && c < 0x7F; });
 }
@@ -84,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Listed again in the same run with every other name gone and most of those back under a new
   // name: the names still there keep theirs, and an alias never names another file.
   AliasBook book;
-  const std::vector<std::string> first = Listed(hosts, book);
+  const std::vector<std::string> first = DosNamesOf(hosts, book);
   const std::set<std::string> present(hosts.begin(), hosts.end());
   std::vector<std::string> again;
   std::vector<std::size_t> kept;  // indices in hosts and first
@@ -103,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ++k;
     }
   }
-  const std::vector<std::string> second = Listed(again, book);
+  const std::vector<std::string> second = DosNamesOf(again, book);
   // An alias, or a name with a "~" that an alias could be, in upper case -> its host name.
   std::map<std::string, std::string> owner;
   for (std::size_t i = 0; i < hosts.size(); ++i) {
