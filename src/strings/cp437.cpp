@@ -62,27 +62,25 @@ std::optional<std::uint8_t> Cp437FromUnicode(char32_t unicode) {
   return std::nullopt;
 }
 
+std::optional<Utf8Lead> Utf8LeadOf(unsigned char byte) {
+  if (byte >= 0xC2 && byte <= 0xDF) return Utf8Lead{2, static_cast<char32_t>(byte & 0x1F)};
+  if (byte >= 0xE0 && byte <= 0xEF) return Utf8Lead{3, static_cast<char32_t>(byte & 0x0F)};
+  if (byte >= 0xF0 && byte <= 0xF4) return Utf8Lead{4, static_cast<char32_t>(byte & 0x07)};
+  return std::nullopt;
+}
+
 // One UTF-8 character from s at pos; nothing when the bytes are not well-formed (overlong forms,
 // surrogates and values past U+10FFFF included).
 std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& pos) {
-  const auto lead = static_cast<unsigned char>(s[pos]);
-  int length;
-  char32_t value;
-  if (lead < 0x80) {
+  const auto first = static_cast<unsigned char>(s[pos]);
+  if (first < 0x80) {
     ++pos;
-    return lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07;
-  } else {
-    return std::nullopt;
+    return first;
   }
+  const auto lead = Utf8LeadOf(first);
+  if (!lead) return std::nullopt;
+  const int length = lead->length;
+  char32_t value = lead->bits;
   if (s.size() - pos < static_cast<std::size_t>(length)) return std::nullopt;
   for (int i = 1; i < length; ++i) {
     const auto next = static_cast<unsigned char>(s[pos + i]);

@@ -322,19 +322,13 @@ void KeyDecoder::StepGround(unsigned char b, std::vector<InputEvent>& out) {
 }
 
 bool KeyDecoder::StartUtf8(unsigned char b) {
-  if (b >= 0xC2 && b <= 0xDF) {
-    utf8Length_ = 2;
-    codePoint_ = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    utf8Length_ = 3;
-    codePoint_ = b & 0x0F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    utf8Length_ = 4;
-    codePoint_ = b & 0x07;
-  } else {
+  const auto lead = Utf8LeadOf(b);
+  if (!lead) {
     Reset();  // a stray continuation byte or one that never starts a character
     return false;
   }
+  utf8Length_ = lead->length;
+  codePoint_ = lead->bits;
   utf8Missing_ = utf8Length_ - 1;
   mode_ = Mode::Utf8;
   return true;
