@@ -301,8 +301,9 @@ class TerminalMachine : public Machine {
   // A child, or the shell during a stop, may have left any mode set.
   void TakeBack() {
     EnterRawMode();
-    WriteTerminal(modesAfterChild_);
-    if (mouseOn_) WriteTerminal(kMouseOn);
+    std::string modes = modesAfterChild_;
+    if (mouseOn_) modes += kMouseOn;
+    WriteTerminal(modes);
     renderer_.ContentsUnknown(WholeScreenWrites());
   }
 
