@@ -1,10 +1,14 @@
-# Everything a fresh machine needs: `make run` and `make test`.
+# Everything a fresh machine needs: `make run` and `make test`. `make` alone lists the targets.
 BUILD    ?= build
 SANBUILD ?= build-sanitize
 JOBS     ?= $(shell nproc)
 ARGS     ?=
 export ARGS
 PREFIX   ?= /usr/local
+
+# cmake --build runs make again below this one, which would announce every directory it enters.
+MAKEFLAGS += --no-print-directory
+.DEFAULT_GOAL := help
 
 # Debian packages, one list per need: building the program, then the tests on top of it. As root
 # a target installs what its lists name and is missing; otherwise it names them and stops. Add a
@@ -22,7 +26,20 @@ PROGRAM_TARGETS := quorvantel
 # `make test FUZZ_SMOKE=` leaves out the short fuzzing run.
 FUZZ_SMOKE ?= yes
 
-.PHONY: run build program configure test sanitize deps clean format install deb
+.PHONY: help run build program configure test sanitize deps clean format install deb
+
+help:
+	@echo 'make run       build the program and run it in this terminal (ARGS='"'"'*.TXT #N'"'"' passes words)'
+	@echo 'make test      build everything and run every test, with a short fuzzing run'
+	@echo 'make sanitize  the tests again under the address and undefined sanitizers'
+	@echo 'make build     build the program, its drive Z:, the tests and the benchmarks'
+	@echo 'make install   install under PREFIX (/usr/local); DESTDIR stages it elsewhere'
+	@echo 'make deb       the Debian package, built from the program alone in build-deb'
+	@echo 'make bench     the benchmarks against nnn, lf, vifm, mc and ranger'
+	@echo 'make fuzz      every fuzz target for FUZZ_SECONDS (60) over its corpus'
+	@echo 'make format    clang-format every source file'
+	@echo 'make clean     remove the build directories'
+	@echo 'make help      this list'
 
 deps:
 	@command -v dpkg-query >/dev/null || exit 0; missing=""; for p in $(PACKAGES); do \
@@ -64,7 +81,8 @@ run: program
 test: deps $(if $(FUZZ_SMOKE),fuzz-smoke)
 	cmake -S . -B "$(BUILD)" -DBUILD_TESTING=ON
 	cmake --build "$(BUILD)" -j $(JOBS)
-	cd "$(BUILD)" && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	@status=0; cd "$(BUILD)" && ctest --output-on-failure --no-tests=error -j $(JOBS) || status=$$?; \
+	  sh "$(CURDIR)/tests/skip_reasons.sh" .; exit $$status
 
 # The tests again under the sanitizers; the benchmarks, which no test runs, are left to the
 # other builds.
@@ -72,25 +90,30 @@ sanitize: deps
 	cmake -S . -B "$(SANBUILD)" -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DBUILD_TESTING=ON \
 	  -DQV_BENCH=OFF
 	cmake --build "$(SANBUILD)" -j $(JOBS)
-	cd "$(SANBUILD)" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure --no-tests=error -j $(JOBS)
+	@status=0; cd "$(SANBUILD)" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure --no-tests=error -j $(JOBS) || status=$$?; \
+	  sh "$(CURDIR)/tests/skip_reasons.sh" .; exit $$status
 
 # The program finds its Z: drive from where it stands, so the prefix may change at install time.
 # DESTDIR stages the files under another root: make install DESTDIR=/tmp/stage PREFIX=/usr
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" --prefix "$(PREFIX)" --strip
 
-# $(BUILD)/quorvantel_VERSION_ARCH.deb, installed to /usr; dpkg-shlibdeps and file compute its
-# dependencies.
+# $(DEBBUILD)/quorvantel_VERSION_ARCH.deb, installed to /usr; dpkg-shlibdeps and file compute its
+# dependencies. A build of its own without the tests and benchmarks, since cpack builds every
+# target of the tree it packages.
+DEBBUILD ?= build-deb
 deb: PACKAGES += dpkg-dev file
-deb: build
-	cd "$(BUILD)" && cpack -G DEB
+deb: deps
+	cmake -S . -B "$(DEBBUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DQV_BENCH=OFF
+	cmake --build "$(DEBBUILD)" -j $(JOBS)
+	cd "$(DEBBUILD)" && cpack -G DEB
 
 format:
 	find src tests dos bench -name '*.cpp' -o -name '*.h' | xargs -d '\n' clang-format -i
 
 clean:
-	rm -rf "$(BUILD)" "$(SANBUILD)" "$(FUZZBUILD)"
+	rm -rf "$(BUILD)" "$(SANBUILD)" "$(FUZZBUILD)" "$(DEBBUILD)" "$(BENCHBUILD)"
 
 # Benchmarks, in a Release build of their own, never run by `make test`. As root the peers they
 # measure against (nnn, lf, vifm, mc, ranger) are installed first; otherwise those present are
