@@ -44,10 +44,13 @@ Enter picks a file or enters a directory; Space switches the detailed view;
 P lists the parent directory; D asks for a drive, directory and mask; Escape
 ends. The mouse moves the bar; its left button picks, its right button ends.
 
-Environment: COMSPEC, QUORVANTEL_DRIVES, QUORVANTEL_MOUSE, QUORVANTEL_HEAP,
-NO_COLOR. Exit status: 1 after the farewell or a refused terminal, 0 after
---help and --version and after a pick with --choose-file, 2 when that pick
-could not be written. More in quorvantel(1).
+Environment: COMSPEC, TERM, NO_COLOR, QUORVANTEL_DRIVES, QUORVANTEL_MOUSE,
+QUORVANTEL_HEAP; QUORVANTEL_DOSBOX, the DOS emulator, with DISPLAY or
+WAYLAND_DISPLAY; PAGER, VISUAL, EDITOR, the viewers' tools.
+
+Exit status: 1 after the farewell or a refused terminal, 0 after --help and
+--version and after a pick with --choose-file, 2 when that pick could not be
+written. More in quorvantel(1).
 )";
 
 }  // namespace
