@@ -1,5 +1,3 @@
-#include <memory>
-
 #include "platform/machine.h"
 #include "platform/terminal_machine.h"
 #include "shell/start_up.h"
@@ -7,9 +5,9 @@
 
 int main(int argc, char** argv) {
   if (const auto status = AnswerUsageRequest(argc, argv)) return *status;
-  std::unique_ptr<Machine> machine = MakeTerminalMachine(argc, argv);
-  if (!machine) return 1;
-  InstallMachine(machine.get());
+  TerminalStart start = MakeTerminalMachine(argc, argv);
+  if (!start.machine) return start.refusedStatus;
+  InstallMachine(start.machine.get());
   StartSubsystems();
   ShellMain();
 }

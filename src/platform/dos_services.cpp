@@ -147,6 +147,10 @@ void WriteConsoleLine(std::string_view text) {
   TheMachine().WriteLine(text);
 }
 
+void WriteErrorLine(std::string_view text) {
+  TheMachine().WriteError(text);
+}
+
 void EndProgram(int code) {
   TheMachine().Exit(code);
   std::abort();  // a machine's Exit never comes back

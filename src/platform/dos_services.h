@@ -55,6 +55,8 @@ std::uint8_t ReadRawKey();
 
 void ClearScreen();
 void WriteConsoleLine(std::string_view text);
+// Standard error, DOS handle 2: why a run failed, for whoever called the program.
+void WriteErrorLine(std::string_view text);
 [[noreturn]] void EndProgram(int code);
 
 void CallInterrupt(std::uint8_t number, RegisterSet& regs);

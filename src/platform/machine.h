@@ -23,6 +23,8 @@ class Machine {
   virtual void ClearTerminal() = 0;  // blank in the terminal's default colours, cursor home
   virtual void ResetTerminal() = 0;  // the terminal as found at start, cleared
   virtual void WriteLine(std::string_view cp437) = 0;
+  // One line on standard error, after the program's name; the screen is not touched.
+  virtual void WriteError(std::string_view cp437) = 0;
 
   // Input. Waits at most maxWaitMs (a negative value: until something arrives) and delivers what
   // arrived to the keyboard buffer and the mouse driver. True when anything arrived.

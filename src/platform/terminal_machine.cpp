@@ -20,6 +20,7 @@
 #include "dosfs/child_process.h"
 #include "dosfs/dos_file_system.h"
 #include "platform/choice_output.h"
+#include "platform/exit_status.h"
 #include "platform/input_delivery.h"
 #include "platform/screen_kit.h"
 #include "strings/cp437.h"
@@ -84,6 +85,11 @@ std::string WorkingDirectory() {
 
 void Refuse(const std::string& why) {
   std::fprintf(stderr, "quorvantel: %s\n", why.c_str());
+}
+
+TerminalStart Refused(const std::string& why, int status = kExitEnded) {
+  Refuse(why);
+  return {nullptr, status};
 }
 
 struct TerminalFacts {
@@ -151,6 +157,10 @@ class TerminalMachine : public Machine {
     mouseOn_ = false;
     renderer_.Cleared();
     renderer_.CursorReset(Cursor());
+  }
+
+  void WriteError(std::string_view cp437) override {
+    Refuse(utf8_ ? Utf8FromCp437(cp437) : AsciiFromCp437(cp437));
   }
 
   void WriteLine(std::string_view cp437) override {
@@ -369,47 +379,41 @@ class TerminalMachine : public Machine {
 
 }  // namespace
 
-std::unique_ptr<Machine> MakeTerminalMachine(int argc, char** argv) {
+TerminalStart MakeTerminalMachine(int argc, char** argv) {
   std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
   ChoiceWords choice = TakeChoiceWords(arguments);
   if (!choice.error.empty()) {
-    Refuse(choice.error);
-    return nullptr;
+    return Refused(choice.error);
   }
   // Standard output takes the pick, so the screen goes to the terminal itself, as fzf's does.
   if (choice.request && choice.request->file == "-") {
     choice.request->outputFd = DrawOnControllingTerminal();
     if (choice.request->outputFd < 0) {
-      Refuse(errno == EBADF
-                 ? std::string("standard output is closed: the pick has nowhere to go")
-                 : std::string("no terminal to draw on: /dev/tty: ") + std::strerror(errno));
-      return nullptr;
+      return Refused(errno == EBADF
+                         ? std::string("standard output is closed: the pick has nowhere to go")
+                         : std::string("no terminal to draw on: /dev/tty: ") +
+                               std::strerror(errno));
     }
   }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    Refuse("standard input and output must be a terminal");
-    return nullptr;
+    return Refused("standard input and output must be a terminal");
   }
   const auto term = Environment("TERM");
   if (!term || term->empty()) {
-    Refuse("TERM is not set: the terminal's cursor cannot be addressed");
-    return nullptr;
+    return Refused("TERM is not set: the terminal's cursor cannot be addressed");
   }
   if (*term == "dumb") {
-    Refuse("a dumb terminal cannot address the cursor");
-    return nullptr;
+    return Refused("a dumb terminal cannot address the cursor");
   }
   const auto size = QueryTerminalSize();
   const int rows = size ? size->rows : 0;
   const int cols = size ? size->cols : 0;
   if (cols < kScreenCols || rows < kMinScreenRows) {
-    Refuse("needs a terminal of at least 80x25 (this one is " + std::to_string(cols) + "x" +
-           std::to_string(rows) + ")");
-    return nullptr;
+    return Refused("needs a terminal of at least 80x25 (this one is " + std::to_string(cols) + "x" +
+                   std::to_string(rows) + ")");
   }
   if (!CaptureTerminal()) {
-    Refuse("cannot read the terminal's modes");
-    return nullptr;
+    return Refused("cannot read the terminal's modes");
   }
 
   TerminalFacts facts;
@@ -436,6 +440,6 @@ std::unique_ptr<Machine> MakeTerminalMachine(int argc, char** argv) {
   DosFileSystem fileSystem =
       DosFileSystem::FromHost(WorkingDirectory(), Environment("QUORVANTEL_DRIVES").value_or(""),
                               DosDirectoryOf(argc > 0 ? argv[0] : ""));
-  return std::make_unique<TerminalMachine>(facts, std::move(arguments), std::move(fileSystem),
-                                           std::move(choice.request));
+  return {std::make_unique<TerminalMachine>(facts, std::move(arguments), std::move(fileSystem),
+                                            std::move(choice.request))};
 }

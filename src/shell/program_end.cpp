@@ -1,21 +1,38 @@
 #include "shell/program_end.h"
 
 #include "platform/dos_services.h"
+#include "platform/exit_status.h"
 #include "platform/screen_kit.h"
 #include "shell/shell_state.h"
+
+namespace {
+
+// The screen as found at start, and the goodbye on it.
+void SayFarewell() {
+  DisposeScreenSlot(1);
+  ClearScreen();
+  ResetTextMode();
+  WriteConsoleLine("Thanks for using QUORVANTEL!");
+}
+
+}  // namespace
 
 void EndWithChoice() {
   DisposeScreenSlot(1);
   ClearScreen();
   ResetTextMode();
-  EndProgram(HandOverChoice(ShellState.ChosenPath) ? 0 : 2);
+  EndProgram(HandOverChoice(ShellState.ChosenPath) ? kExitPicked : kExitFailed);
 }
 
 void Farewell() {
-  DisposeScreenSlot(1);
-  ClearScreen();
-  ResetTextMode();
-  WriteConsoleLine("Thanks for using QUORVANTEL!");
   // A calling script tells a pick whose FDATA.BAT could not be written from Escape.
-  EndProgram(ShellState.FdataFailed ? 2 : 1);
+  if (ShellState.FdataFailed) EndWithFailure("FDATA.BAT could not be written");
+  SayFarewell();
+  EndProgram(kExitEnded);
+}
+
+void EndWithFailure(std::string_view why) {
+  SayFarewell();
+  WriteErrorLine(why);
+  EndProgram(kExitFailed);
 }

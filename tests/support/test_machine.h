@@ -67,7 +67,8 @@ class TestMachine : public Machine {
   int bells = 0;
   std::vector<RecordedRun> runs;
   std::vector<std::string> consoleLines;
-  std::vector<std::string> choices;  // host paths handed over
+  std::vector<std::string> errorLines;  // standard error
+  std::vector<std::string> choices;     // host paths handed over
   int pumps = 0;
   int mouseTrackingChanges = 0;
   bool mouseTracking = false;
@@ -93,6 +94,7 @@ class TestMachine : public Machine {
   void ClearTerminal() override {}
   void ResetTerminal() override { terminalReset = true; }
   void WriteLine(std::string_view cp437) override;
+  void WriteError(std::string_view cp437) override { errorLines.emplace_back(cp437); }
   bool PumpInput(int maxWaitMs) override;
   bool MouseAvailable() const override { return options.mouse; }
   void SetMouseTracking(bool on) override;

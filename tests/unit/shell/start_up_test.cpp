@@ -212,4 +212,19 @@ TEST(Farewell, FreesTheSavedScreenAndSaysGoodbyeOnAnEmptyScreen) {
   }
 }
 
+TEST(Farewell, AFailedRunSaysWhyOnStandardErrorAfterTheGoodbyeAndEndsWith2) {
+  TestMachine machine;
+  StartTestProgram(machine);
+  ShowTitleScreen();
+  SaveScreenSlot(1);
+  const std::uint32_t heldBySlot = ScreenBytes();
+  const std::uint32_t freeWithSlot = LargestFreeBlock();
+
+  EXPECT_EQ(ExitCodeOf([] { EndWithFailure("it failed: do this"); }), 2);
+  EXPECT_EQ(LargestFreeBlock(), freeWithSlot + heldBySlot);
+  EXPECT_EQ(machine.consoleLines, std::vector<std::string>{"Thanks for using QUORVANTEL!"});
+  EXPECT_EQ(machine.errorLines, std::vector<std::string>{"it failed: do this"});
+  EXPECT_TRUE(machine.terminalReset);
+}
+
 }  // namespace
