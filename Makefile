@@ -14,7 +14,7 @@ MAKEFLAGS += --no-print-directory
 # a target installs what its lists name and is missing; otherwise it names them and stops. Add a
 # package a test needs to TEST_PACKAGES. The end-to-end tests run a DOS program in dosbox and
 # check the package with lintian.
-BUILD_PACKAGES := cmake g++ make
+BUILD_PACKAGES := cmake g++ make libncurses-dev
 TEST_PACKAGES  := pkg-config libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-14-dev \
                   valgrind xxd dpkg-dev file lintian dosbox
 PACKAGES       := $(BUILD_PACKAGES)

@@ -45,8 +45,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QV_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps (package dpkg-dev) reads libc6, libstdc++6 and libgcc-s1 with their versions
-# from the binaries themselves.
+# dpkg-shlibdeps (package dpkg-dev) reads libc6, libstdc++6, libgcc-s1 and libtinfo6 with their
+# versions from the binaries themselves.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The viewers ask Debian's sensible-pager and sensible-editor first; dpkg-shlibdeps adds its
 # libraries to this.

@@ -60,11 +60,6 @@ bool LocaleIsUtf8() {
   return codeset == "utf8";
 }
 
-std::vector<std::string> TerminfoSearch() {
-  return TerminfoDirectories(std::getenv("TERMINFO"), std::getenv("HOME"),
-                             std::getenv("TERMINFO_DIRS"));
-}
-
 // Drive Z:: the dos directory beside the program in the build tree, libexec/quorvantel beside
 // its bin directory once installed.
 std::string DosDirectoryOf(const std::string& executable) {
@@ -420,7 +415,7 @@ TerminalStart MakeTerminalMachine(int argc, char** argv) {
   facts.rows = rows;
   facts.cols = cols;
   const auto noColour = Environment("NO_COLOR");
-  const auto entry = TerminfoEntryOf(*term, TerminfoSearch());
+  const auto entry = TerminfoEntryOf(*term);
   // An unknown entry is taken for a colour terminal.
   const bool colours = !entry || entry->maxColors >= 8;
   facts.monochrome = (noColour && !noColour->empty()) || !colours;
