@@ -125,6 +125,9 @@ KeyCode ReadKeyboard() {
   for (;;) {
     const std::uint8_t ch = ReadRawKey();
     SoundKeyClick();
+    // Only the mouse gives the mouse's codes: a character typed with one of them (code page 437
+    // 80h to 85h, Ç ü é â ä à) would move the bar, pick or give up, so it is dropped.
+    if (ch >= MouseUp && ch <= MouseLeftButton) continue;
     if (ch != 0) return ch;
     if (const auto code = TranslateScan(ReadRawKey())) return *code;
   }

@@ -302,6 +302,18 @@ TEST_F(KeyInputTest, DroppedKeyWaitsForTheNextKeyWithoutTheMouse) {
   EXPECT_EQ(idleCalls, 1);
 }
 
+// Characters 80h to 85h as a single-byte terminal types them (a with grave is 85h in code page
+// 437 and 850): dropped like a dropped scan code, while the mouse still gives its codes.
+TEST_F(KeyInputTest, OnlyTheMouseGivesTheMouseCodes) {
+  Start();
+  DeliverWhileWaiting();
+  for (std::uint8_t ch = 0x80; ch <= 0x85; ++ch) machine_->PressKey(ch);
+  machine_->PressKey('k');
+  machine_->Wait(1);
+  machine_->MouseMoveBy(0, 3);
+  EXPECT_EQ(Codes(Read(2)), Codes({'k', MouseDown}));
+}
+
 TEST_F(KeyInputTest, AfterKeyHookSeesAndChangesTheCode) {
   Start();
   std::vector<KeyCode> seen;
@@ -386,7 +398,11 @@ TEST_F(KeyInputTest, TerminalBytesToKeyCodes) {
       {"Shift-F11, Shift-F12, Alt-F11", "\x1b[23;2~\x1b[24;2~\x1b[23;3~", {141, 142, 145}},
       {"Shift-Tab, Ctrl-F11, Ctrl-F12", "\x1b[Z\x1b[23;5~\x1b[24;5~", {143, 143, 144}},
       {"keypad 5 and Alt-Enter are dropped", "\x1b[E\x1b\rk", {'k'}},
-      {"e acute is 82h, the code of MouseLeft", "\xc3\xa9", {130}},
+      // Their code page 437 codes 80h to 85h are the mouse's, which no key may give.
+      {"C cedilla, u and e, a with circumflex, diaeresis and grave are dropped",
+       "\xc3\x87\xc3\xbc\xc3\xa9\xc3\xa2\xc3\xa4\xc3\xa0k",
+       {'k'}},
+      {"the next letters keep their codes", "\xc3\xa5\xc3\xa7", {0x86, 0x87}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/harness/quorvantel_session.h"
+#include "e2e/harness/terminal_session.h"
+
+namespace e2e {
+namespace {
+
+// A pick opens the entry under the bar as it was listed, and only Enter (or the mouse's button)
+// picks.
+class ListedPickTest : public QuorvantelTest {};
+
+// Code page 437 gives a with grave, a with diaeresis, e acute and u with diaeresis the codes 85h,
+// 84h, 82h and 81h: the mouse's left button, right button, move left and move down.
+TEST_F(ListedPickTest, AccentedLettersTypedInTheListDoNothing) {
+  struct Case {
+    const char* name;
+    std::string locale;
+    std::vector<std::string> letters;  // a with grave, a with diaeresis, e acute, u diaeresis
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8", "C.UTF-8", {"\xc3\xa0", "\xc3\xa4", "\xc3\xa9", "\xc3\xbc"}},
+      // A single-byte terminal sends one byte a letter.
+      {"code page 850 bytes", "C", {"\x85", "\x84", "\x82", "\x81"}},
+      {"Latin-1 bytes", "C", {"\xe0", "\xe4", "\xe9", "\xfc"}},
+  };
+  // Twelve programs fill the short view's rows 8 to 10; the bar rests on the seventh, so that a
+  // move left, down or a pick each shows.
+  for (int n = 1; n <= 12; ++n) {
+    const std::string name = "P" + std::string(n < 10 ? "0" : "") + std::to_string(n);
+    directory_.AddProgram(name + ".BAT", Marker(directory_.Path(), name));
+  }
+  const Bar seventh = ShortViewBar(20, 9, "P07.BAT");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The frame is drawn with plain characters outside UTF-8: the texts tell the list.
+    const auto listed = [&] {
+      return session_->Text(7, 5, 9) == "D:\\*.BAT " &&
+             session_->Text(7, 6, 18) == "Matching files: 12";
+    };
+    ASSERT_TRUE(Run(
+        {.arguments = {"*.BAT"}, .setEnvironment = {{"LANG", c.locale}, {"LC_ALL", c.locale}}}));
+    ASSERT_TRUE(session_->WaitFor(listed, "the list"));
+    session_->Send(std::string(xterm::kDown) + std::string(xterm::kRight));
+    ASSERT_TRUE(WaitForBar(*session_, seventh));
+    for (const std::string& letter : c.letters) {
+      session_->Send(letter);
+      ASSERT_TRUE(session_->WaitForIdle());
+      EXPECT_EQ(FindBar(*session_), seventh) << "after the letter " << letter;
+      EXPECT_TRUE(listed()) << "after the letter " << letter;
+    }
+    session_->Send(xterm::kEscape);
+    ASSERT_TRUE(session_->WaitFor([&] { return FarewellShown(*session_); }, "the farewell"));
+    EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
+    for (const auto& entry : std::filesystem::directory_iterator(directory_.Path())) {
+      EXPECT_NE(entry.path().extension(), ".RAN") << entry.path() << " ran";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace e2e
