@@ -78,6 +78,15 @@ std::string WorkingDirectory() {
   return error ? std::string("/") : path.string();
 }
 
+// GNU screen, while any mouse report mode is on, holds a lone ESC until the next key and sends
+// both together, which reads as an Alt key: Escape would never arrive. tmux sets TERM=screen
+// too, but says so in TMUX; screen's own sessions keep STY, inside tmux as well.
+bool UnderGnuScreen(const std::string& term) {
+  const auto session = Environment("STY");
+  if (session && !session->empty()) return true;
+  return term.starts_with("screen") && !Environment("TMUX");
+}
+
 void Refuse(const std::string& why) {
   std::fprintf(stderr, "quorvantel: %s\n", why.c_str());
 }
@@ -420,7 +429,8 @@ TerminalStart MakeTerminalMachine(int argc, char** argv) {
   const bool colours = !entry || entry->maxColors >= 8;
   facts.monochrome = (noColour && !noColour->empty()) || !colours;
   const auto mouseSetting = Environment("QUORVANTEL_MOUSE");
-  facts.mouse = *term != "linux" && !(mouseSetting && *mouseSetting == "0");
+  facts.mouse =
+      *term != "linux" && !UnderGnuScreen(*term) && !(mouseSetting && *mouseSetting == "0");
   facts.utf8 = LocaleIsUtf8();
   if (entry) {
     facts.resets = entry->resets;

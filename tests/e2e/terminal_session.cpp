@@ -96,8 +96,9 @@ std::vector<std::string> ChildEnvironment(const SessionOptions& options) {
     auto equals = text.find('=');
     if (equals == std::string_view::npos) continue;
     std::string name(text.substr(0, equals));
-    if (name == "NO_COLOR" || name == "COLUMNS" || name == "LINES" ||
-        IsPrefixedBy(name, "QUORVANTEL_")) {
+    // STY and TMUX tell of a multiplexer the tests themselves may run in.
+    if (name == "NO_COLOR" || name == "COLUMNS" || name == "LINES" || name == "STY" ||
+        name == "TMUX" || IsPrefixedBy(name, "QUORVANTEL_")) {
       continue;
     }
     values[name] = std::string(text.substr(equals + 1));

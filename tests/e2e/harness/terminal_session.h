@@ -75,8 +75,8 @@ struct SessionOptions {
   std::string program;                 // an absolute path; no PATH search
   std::vector<std::string> arguments;  // without the program name
   // Set over the test's own environment, after the defaults: TERM=xterm-256color,
-  // LANG=LC_ALL=C.UTF-8, and NO_COLOR, COLUMNS, LINES and QUORVANTEL_* removed so that the
-  // developer's environment cannot change what a test sees.
+  // LANG=LC_ALL=C.UTF-8, and NO_COLOR, COLUMNS, LINES, STY, TMUX and QUORVANTEL_* removed so
+  // that the developer's environment cannot change what a test sees.
   std::map<std::string, std::string> setEnvironment;
   std::vector<std::string> unsetEnvironment;  // removed last, e.g. TERM
   std::string workingDirectory;               // empty: the test's own
