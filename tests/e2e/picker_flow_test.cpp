@@ -268,7 +268,8 @@ RunOptions Term(const char* term) {
 TEST_F(PickerFlowTest, OtherTerminalsDrawTheWholeWindow) {
   const std::vector<TerminalKind> kinds = {
       {"TERM=linux", Term("linux"), false},
-      {"TERM=screen", Term("screen"), true},
+      // GNU screen's TERM: no mouse there, as screen holds a lone Escape back while it is on.
+      {"TERM=screen", Term("screen"), false},
       {"TERM=tmux-256color", Term("tmux-256color"), true},
   };
   for (const TerminalKind& kind : kinds) {
