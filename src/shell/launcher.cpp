@@ -107,6 +107,10 @@ bool WriteFdataFile() {
   return written;
 }
 
+bool ViewerIsAProgramPicked() {
+  return ShellState.ParamViewer.empty() && ExtensionClass(ShellState.Viewer) == kRunItself;
+}
+
 }  // namespace
 
 void OpenChosenFile() {
@@ -136,9 +140,11 @@ void OpenChosenFile() {
     if (ExtensionClass(ShellState.ChosenPath) == kRunItself) {
       RunChild(ShellState.ChosenPath, "");
     } else {
-      // Viewers live beside the command interpreter, a command-line viewer too.
+      // Viewers live beside the command interpreter, a command-line viewer too. A program pick
+      // leaves the program's own path as the viewer, which names none: behind a COMSPEC without
+      // a directory it would run that program again, so the directory alone is asked for.
       Str255 viewer = ShellState.ComspecDir;
-      viewer += ShellState.Viewer;
+      if (!ViewerIsAProgramPicked()) viewer += ShellState.Viewer;
       RunChild(viewer, ShellState.ChosenPath);
     }
   }

@@ -6,6 +6,7 @@
 
 #include "e2e/harness/quorvantel_session.h"
 #include "e2e/harness/terminal_session.h"
+#include "support/scratch_directory.h"
 
 namespace e2e {
 namespace {
@@ -60,6 +61,37 @@ TEST_F(ListedPickTest, AccentedLettersTypedInTheListDoNothing) {
       EXPECT_NE(entry.path().extension(), ".RAN") << entry.path() << " ran";
     }
   }
+}
+
+// A program pick leaves the program's path as the viewer; with COMSPEC a bare COMMAND.COM there
+// is no viewers' directory in front of it, and a file of no viewer class would run the program
+// again with the file as its word.
+TEST_F(ListedPickTest, ABareComspecNeverRunsTheEarlierProgramAgain) {
+  ScratchDirectory logs;  // outside the listed directory
+  directory_.AddProgram(
+      "GO.BAT", "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" >> '" + logs.Path() + "/GO.LOG'\n");
+  directory_.AddFile("NOTES.XYZ", "notes\n");
+  const std::string goRun = directory_.Path() + "/GO.BAT\n";
+  ASSERT_TRUE(RunToList({.arguments = {"*.*"}, .setEnvironment = {{"COMSPEC", "COMMAND.COM"}}}));
+  ASSERT_TRUE(ListingShown(*session_, "D:\\*.*", 2));
+
+  ASSERT_TRUE(WaitForBar(*session_, ShortViewBar(6, 8, "GO.BAT")));
+  session_->Send(xterm::kEnter);
+  ASSERT_TRUE(session_->WaitFor([&] { return KeyPromptShown(*session_); }, "the key prompt"));
+  EXPECT_EQ(logs.Contents("GO.LOG"), goRun);
+  session_->Send("x");
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\*.*", 2));
+
+  session_->Send(xterm::kRight);
+  ASSERT_TRUE(WaitForBar(*session_, ShortViewBar(20, 8, "NOTES.XYZ")));
+  session_->Send(xterm::kEnter);
+  ASSERT_TRUE(session_->WaitFor([&] { return KeyPromptShown(*session_); }, "the key prompt"));
+  EXPECT_EQ(session_->Text(1, 1, 41), "NOTES.XYZ: no viewer for its kind of file");
+  EXPECT_EQ(logs.Contents("GO.LOG"), goRun) << "the program ran again";
+  session_->Send("x");
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\*.*", 2));
+  ASSERT_TRUE(QuitToFarewell(*session_));
+  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "shell/launcher.h"
 
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -347,12 +348,22 @@ TEST_F(OpenChosenFileTest, TheViewerOfAnEarlierPassOpensAFileWithoutClass) {
   ExpectRuns({{"Z/LIST.COM", {"C/WORK/READ.ME"}}, {"Z/LIST.COM", {"C/WORK/NOTES.C"}}});
 }
 
-TEST_F(OpenChosenFileTest, AProgramAsEarlierViewerNamesNoProgramBehindTheViewerDirectory) {
-  Start("");
-  Open("C:\\WORK\\GAME.EXE");
-  Open("C:\\WORK\\NOTES.C");
-  EXPECT_EQ(ShellState.Viewer, "C:\\WORK\\GAME.EXE");
-  ExpectRuns({{"C/WORK/GAME.EXE", {}}});
+// The viewer a program pick leaves is the program's own path, which names no viewer: behind a
+// COMSPEC without a directory it would name the program again.
+TEST_F(OpenChosenFileTest, AProgramAsEarlierViewerNeverRuns) {
+  for (const char* comspec : {"Z:\\COMMAND.COM", "COMMAND.COM"}) {
+    SCOPED_TRACE(comspec);
+    Start("");
+    machine->options.environment["COMSPEC"] = comspec;
+    ShellState.Comspec = comspec;
+    ShellState.ComspecDir = std::string_view(comspec).substr(0, std::strlen(comspec) - 11);
+    Open("C:\\WORK\\GAME.EXE");
+    Open("C:\\WORK\\NOTES.C");
+    EXPECT_EQ(ShellState.Viewer, "C:\\WORK\\GAME.EXE");
+    ExpectRuns({{"C/WORK/GAME.EXE", {}}});
+    EXPECT_EQ(machine->consoleLines,
+              std::vector<std::string>{"NOTES.C: no viewer for its kind of file"});
+  }
 }
 
 TEST_F(OpenChosenFileTest, LeavesTheChosenFilesDirectoryForTheNextListing) {
