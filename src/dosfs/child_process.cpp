@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "dosfs/dos_types.h"
@@ -53,7 +54,8 @@ class IgnoredInterrupts {
   struct sigaction savedQuit_ = {};
 };
 
-// In the child between fork and exec: async-signal-safe calls only.
+// In the child between fork and exec: async-signal-safe calls only. A failed exec is reported
+// on reportFd when there is one.
 [[noreturn]] void StartChild(const char* path, char* const* argv, int reportFd) {
   struct sigaction standard = {};
   standard.sa_handler = SIG_DFL;
@@ -66,23 +68,33 @@ class IgnoredInterrupts {
   execv(path, argv);
   // The pipe closes on a successful exec; only a failure writes to it.
   const int error = errno;
-  while (write(reportFd, &error, sizeof error) < 0 && errno == EINTR) {
+  while (reportFd >= 0 && write(reportFd, &error, sizeof error) < 0 && errno == EINTR) {
   }
   _exit(127);
 }
+
+class ArgumentVector {
+ public:
+  ArgumentVector(const std::string& hostPath, const std::vector<std::string>& arguments) {
+    words_.reserve(arguments.size() + 1);
+    words_.push_back(hostPath);
+    words_.insert(words_.end(), arguments.begin(), arguments.end());
+    for (std::string& word : words_) argv_.push_back(word.data());
+    argv_.push_back(nullptr);
+  }
+  char* const* Get() { return argv_.data(); }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> argv_;
+};
 
 }  // namespace
 
 std::uint16_t RunHostProgram(const std::string& hostPath, const std::vector<std::string>& arguments,
                              std::uint8_t* exitCode) {
   if (exitCode != nullptr) *exitCode = 0;
-  std::vector<std::string> words;
-  words.reserve(arguments.size() + 1);
-  words.push_back(hostPath);
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  ArgumentVector argv(hostPath, arguments);
 
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return kDosNotEnoughMemory;
@@ -93,7 +105,7 @@ std::uint16_t RunHostProgram(const std::string& hostPath, const std::vector<std:
     close(report[1]);
     return kDosNotEnoughMemory;
   }
-  if (child == 0) StartChild(hostPath.c_str(), argv.data(), report[1]);
+  if (child == 0) StartChild(hostPath.c_str(), argv.Get(), report[1]);
   close(report[1]);
 
   int execError = 0;
@@ -112,4 +124,44 @@ std::uint16_t RunHostProgram(const std::string& hostPath, const std::vector<std:
                                                               : WEXITSTATUS(status));
   }
   return kDosOk;
+}
+
+std::optional<std::string> HostProgramOutput(const std::string& hostPath,
+                                             const std::vector<std::string>& arguments,
+                                             std::size_t limit) {
+  ArgumentVector argv(hostPath, arguments);
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0) return std::nullopt;
+  int output[2];
+  if (pipe2(output, O_CLOEXEC) != 0) {
+    close(null);
+    return std::nullopt;
+  }
+  const IgnoredInterrupts ignored;
+  const pid_t child = fork();
+  if (child == 0) {
+    if (dup2(null, 0) < 0 || dup2(output[1], 1) < 0 || dup2(null, 2) < 0) _exit(127);
+    StartChild(hostPath.c_str(), argv.Get(), -1);
+  }
+  close(null);
+  close(output[1]);
+  if (child < 0) {
+    close(output[0]);
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[4096];
+  while (text.size() < limit) {
+    const ssize_t got = read(output[0], buffer, std::min(sizeof buffer, limit - text.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  // A program that says more than asked for meets a closed pipe.
+  close(output[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,3 +12,10 @@
 // when it did not start.
 std::uint16_t RunHostProgram(const std::string& hostPath, const std::vector<std::string>& arguments,
                              std::uint8_t* exitCode = nullptr);
+
+// Runs an executable host file as above, with standard input and standard error on /dev/null,
+// and returns what it wrote to standard output (at most `limit` bytes) when it exited with 0;
+// nothing when it did not start or failed.
+std::optional<std::string> HostProgramOutput(const std::string& hostPath,
+                                             const std::vector<std::string>& arguments,
+                                             std::size_t limit);

@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
+
+#include "dosfs/child_process.h"
 
 #include "platform/dos_services.h"
 #include "platform/machine.h"
@@ -45,6 +49,48 @@ bool IsPlainHostPath(std::string_view path) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
            c == '.' || c == '_' || c == '-';
   });
+}
+
+// The emulator's own sections. A header naming another (or not closed by `]`) does not end its
+// [autoexec]: the lines after it are still run.
+constexpr std::array<std::string_view, 14> kEmulatorSections = {
+    "sdl", "dosbox",  "render",   "cpu",    "mixer", "midi", "sblaster",
+    "gus", "speaker", "joystick", "serial", "dos",   "ipx",  "autoexec"};
+
+// The lower-cased name of the section a settings line heads, or nothing.
+std::optional<std::string> SectionOf(std::string_view line) {
+  const std::size_t start = line.find_first_not_of(" \t");
+  if (start == std::string_view::npos || line[start] != '[') return std::nullopt;
+  const std::size_t end = line.find(']', start);
+  if (end == std::string_view::npos) return std::nullopt;
+  std::string name(line.substr(start + 1, end - start - 1));
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+// The emulator's answer to -printconf: where it keeps the user's primary settings.
+std::optional<std::string> PrimarySettingsFile(const std::string& emulator) {
+  constexpr std::size_t kLongestAnswer = 4096;
+  auto answer = HostProgramOutput(emulator, {"-printconf"}, kLongestAnswer);
+  if (!answer) return std::nullopt;
+  if (!answer->empty() && answer->back() == '\n') answer->pop_back();
+  if (answer->empty() || answer->front() != '/' || answer->find('\n') != std::string::npos) {
+    return std::nullopt;
+  }
+  return answer;
+}
+
+std::optional<std::string> ReadSettingsFile(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return content.str();
 }
 
 // A private directory for the emulator's settings and the links its drives are mounted on,
@@ -107,6 +153,26 @@ std::optional<std::string> FindEmulator(const std::optional<std::string>& settin
     start = end + 1;
   }
   return std::nullopt;
+}
+
+std::string WithoutAutoexec(std::string_view settings) {
+  std::string kept;
+  bool inAutoexec = false;
+  std::size_t start = 0;
+  while (start < settings.size()) {
+    std::size_t end = settings.find('\n', start);
+    end = end == std::string_view::npos ? settings.size() : end + 1;
+    const std::string_view line = settings.substr(start, end - start);
+    start = end;
+    if (const auto section = SectionOf(line)) {
+      if (std::find(kEmulatorSections.begin(), kEmulatorSections.end(), *section) !=
+          kEmulatorSections.end()) {
+        inAutoexec = *section == "autoexec";
+      }
+    }
+    if (!inAutoexec) kept += line;
+  }
+  return kept;
 }
 
 std::optional<std::string> EmulatorSettings(const std::vector<EmulatorMount>& mounts,
@@ -197,12 +263,39 @@ std::uint16_t RunInEmulator(Machine& machine, const DosFileSystem& fileSystem,
     why = "the command holds < > | or a control code, which " + emulatorName + " would act on";
     return kDosAccessDenied;
   }
-  const std::string file = scratch.Write("dosbox.conf", *settings);
-  if (file.empty()) {
+
+  // The user's settings, each a copy without its [autoexec], then ours: the emulator merges them
+  // in order, the last one winning, and runs every [autoexec] it was given one after the other.
+  struct Given {
+    const char* copy;
+    std::optional<std::string> settings;
+  };
+  const auto primary = PrimarySettingsFile(*emulator);
+  const auto extra = machine.HostEnvironment("QUORVANTEL_DOSBOX_CONF");
+  std::vector<Given> given = {
+      {"primary.conf", primary ? ReadSettingsFile(*primary) : std::nullopt},
+      {"program.conf", ReadSettingsFile(program.hostDirectory + "/dosbox.conf")},
+  };
+  if (extra && !extra->empty()) {
+    given.push_back({"named.conf", ReadSettingsFile(*extra)});
+    if (!given.back().settings) {
+      why = "QUORVANTEL_DOSBOX_CONF names no file to read: " + HostText(*extra);
+      return kDosFileNotFound;
+    }
+  }
+  std::vector<std::string> arguments;
+  for (const Given& user : given) {
+    if (!user.settings) continue;
+    arguments.push_back("-conf");
+    arguments.push_back(scratch.Write(user.copy, WithoutAutoexec(*user.settings)));
+  }
+  arguments.push_back("-conf");
+  arguments.push_back(scratch.Write("dosbox.conf", *settings));
+  if (std::find(arguments.begin(), arguments.end(), "") != arguments.end()) {
     why = "no room for " + emulatorName + "'s settings";
     return kDosAccessDenied;
   }
-  const std::uint16_t error = machine.Execute(*emulator, {"-conf", file});
+  const std::uint16_t error = machine.Execute(*emulator, arguments);
   if (error != kDosOk) why = emulatorName + " did not start: " + HostText(*emulator);
   return error;
 }

@@ -12,7 +12,9 @@ class Machine;
 
 // DOS programs run in a DOS emulator, Debian's dosbox unless QUORVANTEL_DOSBOX names another:
 // every drive mounted on its host directory, the program's drive and directory current, the
-// command tail as DOS gave it, and the emulator gone when the program ends.
+// command tail as DOS gave it, and the emulator gone when the program ends. The user's own
+// settings (the emulator's primary settings file, a dosbox.conf beside the program, the file
+// QUORVANTEL_DOSBOX_CONF names) come before ours, without their [autoexec].
 
 // The emulator's program: the setting, a path or a name looked for on PATH, else dosbox on
 // PATH. Empty PATH entries are skipped: the working directory is never searched.
@@ -32,6 +34,11 @@ struct EmulatorMount {
 std::optional<std::string> EmulatorSettings(const std::vector<EmulatorMount>& mounts,
                                             const DosFileSystem::DosProgram& program,
                                             std::string_view directory);
+
+// A user's settings file as the emulator is given it: without the lines of its [autoexec]
+// sections, which would run before ours (mounting over our drives, starting another program).
+// The rest is kept byte for byte.
+std::string WithoutAutoexec(std::string_view settings);
 
 // Runs a DOS program in the emulator and waits for it: 0, or a DOS error code with the reason
 // in `why`, in the terms a user knows.

@@ -46,8 +46,9 @@ ends. The mouse moves the bar; its left button picks, its right button ends.
 
 Environment: COMSPEC, TERM, NO_COLOR, QUORVANTEL_DRIVES, QUORVANTEL_MOUSE,
 QUORVANTEL_HEAP; QUORVANTEL_DOSBOX, the DOS emulator, with DISPLAY or
-WAYLAND_DISPLAY; PAGER, VISUAL, EDITOR, the viewers' tools; STY and TMUX,
-which tell GNU screen (no mouse there) from tmux.
+WAYLAND_DISPLAY; QUORVANTEL_DOSBOX_CONF, dosbox settings after your own and
+a program's dosbox.conf; PAGER, VISUAL, EDITOR, the viewers' tools; STY and
+TMUX, which tell GNU screen (no mouse there) from tmux.
 
 Exit status: 1 after the farewell or a refused terminal, 0 after --help and
 --version and after a pick with --choose-file, 2 when that pick could not be

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "e2e/harness/quorvantel_session.h"
 #include "e2e/harness/terminal_session.h"
 #include "platform/dos_emulator.h"
+#include "support/host_helpers.h"
 
 namespace e2e {
 namespace {
@@ -55,9 +57,9 @@ class DosProgramTest : public QuorvantelTest {
   }
 
   // Enters GAMES, the list's first entry, and picks MAKE.COM, its second.
-  testing::AssertionResult PickTheDosProgram() {
+  testing::AssertionResult PickTheDosProgram(const std::string& mask = "*.*") {
     session_->Send(xterm::kEnter);
-    auto listed = WaitForListing(*session_, "D:\\GAMES\\*.*", 1);
+    auto listed = WaitForListing(*session_, "D:\\GAMES\\" + mask, 1);
     if (!listed) return listed;
     session_->Send(xterm::kRight);
     auto moved = WaitForBar(*session_, ShortViewBar(20, 8, "MAKE.COM"));
@@ -82,6 +84,26 @@ TEST_F(DosProgramTest, APickedDosProgramRunsInDosboxInItsOwnDirectory) {
   // Made in the program's directory, not in the one the picker was started in; no tail.
   EXPECT_EQ(directory_.Contents("GAMES/MADE.TXT"), "");
   EXPECT_EQ(directory_.Contents("MADE.TXT"), std::nullopt);
+}
+
+// The user's settings reach dosbox without their [autoexec]: here each would mount C:, write a
+// file there and leave before the program could run.
+TEST_F(DosProgramTest, TheUsersOwnAutoexecDoesNotRunBeforeTheProgram) {
+  const auto dosbox = InstalledDosbox();
+  if (!dosbox) GTEST_SKIP() << "dosbox is not installed (apt-get install dosbox)";
+  const ProgramResult asked = RunInDirectory(Home(), *dosbox, {"-printconf"}, {{"HOME", Home()}});
+  ASSERT_EQ(asked.status, 0) << asked.output;
+  const std::string primary = asked.output.substr(0, asked.output.find('\n'));
+  const std::string theirs = "mount c " + directory_.Path() + "\nc:\necho x>THEIRS.TXT\nexit\n";
+  std::ofstream(primary) << "[cpu]\ncycles=max\n[autoexec]\n" << theirs;
+  directory_.AddFile("GAMES/dosbox.conf", "[dos]\r\nems=false\r\n[AUTOEXEC]\r\n" + theirs);
+  ASSERT_TRUE(RunToList({.arguments = {"*.COM", "#X"}, .setEnvironment = HeadlessDisplay(Home())}));
+  ASSERT_TRUE(PickTheDosProgram("*.COM"));
+  ASSERT_TRUE(session_->WaitFor([&] { return FarewellShown(*session_); }, "the farewell",
+                                kEmulatorTimeout));
+  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
+  EXPECT_EQ(directory_.Contents("GAMES/MADE.TXT"), "");
+  EXPECT_EQ(directory_.Contents("THEIRS.TXT"), std::nullopt);
 }
 
 // A DOS program as the viewer: it gets the picked file's DOS path as its tail, as DOS gave it.

@@ -170,14 +170,50 @@ TEST(EmulatorSettings, TailsTheEmulatorsShellWouldActOnAreRefused) {
   }
 }
 
-// The fake emulator keeps its words, its settings and where the links its drives are mounted on
-// lead, beside itself.
+TEST(WithoutAutoexec, OnlyTheLinesTheEmulatorWouldRunAsAutoexecAreLeftOut) {
+  struct Case {
+    std::string what;
+    std::string settings;
+    std::string kept;
+  };
+  const std::vector<Case> cases = {
+      {"nothing to leave out", "[sdl]\nfullscreen=true\n[mine]\ncycles=3000",
+       "[sdl]\nfullscreen=true\n[mine]\ncycles=3000"},
+      {"the last section", "[sdl]\nfullscreen=true\n[autoexec]\nmount c /\nkeen\n",
+       "[sdl]\nfullscreen=true\n"},
+      {"up to the next section, any case, text after it",
+       "[autoexec]\nmount c /\n[CPU] fast\ncycles=max\n", "[CPU] fast\ncycles=max\n"},
+      {"indented, DOS line ends",
+       "[dos]\r\nkeyboardlayout=gr\r\n \t[AutoExec]\r\nc:\r\n[mixer]\r\nrate=22050\r\n",
+       "[dos]\r\nkeyboardlayout=gr\r\n[mixer]\r\nrate=22050\r\n"},
+      {"headers that end no section",
+       "[autoexec]\na\n[ cpu ]\nb\n[cpu\nc\n[mine]\nd\n[joystick]\ntimed=false",
+       "[joystick]\ntimed=false"},
+      {"each of several", "[autoexec]\na\n[sdl]\nb=1\n[autoexec]\nc\n[ipx]\nipx=true\n",
+       "[sdl]\nb=1\n[ipx]\nipx=true\n"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(WithoutAutoexec(c.settings), c.kept);
+  }
+}
+
+// The fake emulator answers -printconf with user.conf beside itself. Run, it keeps there its
+// words, each settings file it was given under its name, our settings, and where the links its
+// drives are mounted on lead.
 constexpr const char* kFakeEmulator =
     "#!/bin/sh\n"
     "out=\"${0%/*}/ran\"\n"
+    "if [ \"$1\" = -printconf ]; then printf '%s\\n' \"${0%/*}/user.conf\"; exit 0; fi\n"
     "printf '%s\\n' \"$@\" > \"$out.args\"\n"
-    "cp \"$2\" \"$out.conf\"\n"
-    "for link in \"${2%/*}\"/?; do printf '%s %s\\n' \"${link##*/}\" \"$(readlink \"$link\")\"; "
+    ": > \"$out.given\"\n"
+    "while [ $# -gt 1 ]; do\n"
+    "  printf '== %s\\n' \"${2##*/}\" >> \"$out.given\"; cat \"$2\" >> \"$out.given\"; conf=$2; "
+    "shift 2\n"
+    "done\n"
+    "cp \"$conf\" \"$out.conf\"\n"
+    "for link in \"${conf%/*}\"/?; do printf '%s %s\\n' \"${link##*/}\" \"$(readlink \"$link\")\"; "
     "done > \"$out.links\"\n";
 
 class RunInEmulatorTest : public ::testing::Test {
@@ -203,7 +239,7 @@ class RunInEmulatorTest : public ::testing::Test {
 
   // The private directory of the first run, where its settings and its drives' links stood.
   std::string PrivateDirectory() const {
-    const std::string& settings = machine.runs.at(0).arguments.at(1);
+    const std::string& settings = machine.runs.at(0).arguments.back();
     return settings.substr(0, settings.rfind('/'));
   }
 
@@ -255,6 +291,56 @@ TEST_F(RunInEmulatorTest, ADirectoryWithoutADosNameBecomesTheRootOfItsDrive) {
   EXPECT_EQ(Ran("links"), "c " + c + "\nd " + d + "/Commander Keen\n");
 }
 
+TEST_F(RunInEmulatorTest, TheUsersSettingsComeFirstWithoutTheirAutoexecAndOursLast) {
+  const std::string primary = "[sdl]\nfullscreen=true\n[autoexec]\nmount c /\n";
+  const std::string program = "[cpu]\r\ncycles=3000\r\n[autoexec]\r\nKEEN /NOMENU\r\n";
+  const std::string named = "[dos]\nkeyboardlayout=gr\n";
+  temp.AddFile("d/dosbox.conf", "[cpu]\ncycles=max\n");  // not the program's directory
+  struct Case {
+    bool primary;
+    bool program;
+    bool named;
+    std::string given;
+  };
+  const std::vector<Case> cases = {
+      {false, false, false, ""},
+      {true, false, false, "== primary.conf\n[sdl]\nfullscreen=true\n"},
+      {false, true, false, "== program.conf\n[cpu]\r\ncycles=3000\r\n"},
+      {false, false, true, "== named.conf\n" + named},
+      {true, true, true,
+       "== primary.conf\n[sdl]\nfullscreen=true\n== program.conf\n[cpu]\r\ncycles=3000\r\n"
+       "== named.conf\n" +
+           named},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    std::filesystem::remove(temp.Path() + "/bin/user.conf");
+    std::filesystem::remove(temp.Path() + "/d/GAMES/dosbox.conf");
+    if (c.primary) temp.AddFile("bin/user.conf", primary);
+    if (c.program) temp.AddFile("d/GAMES/dosbox.conf", program);
+    machine.options.environment.erase("QUORVANTEL_DOSBOX_CONF");
+    if (c.named) {
+      machine.options.environment["QUORVANTEL_DOSBOX_CONF"] = temp.AddFile("c/my dosbox", named);
+    }
+    machine.runs.clear();
+    RunChild("D:\\GAMES\\KEEN.EXE", "");
+    EXPECT_EQ(DosErrorCode, kDosOk);
+    ASSERT_EQ(machine.runs.size(), 1u);
+    const std::string scratch = PrivateDirectory();
+    std::vector<std::string> arguments;
+    std::string given;
+    for (const auto& [wanted, copy] :
+         {std::pair{c.primary, "primary.conf"}, std::pair{c.program, "program.conf"},
+          std::pair{c.named, "named.conf"}}) {
+      if (!wanted) continue;
+      arguments.insert(arguments.end(), {"-conf", scratch + "/" + copy});
+    }
+    arguments.insert(arguments.end(), {"-conf", scratch + "/dosbox.conf"});
+    EXPECT_EQ(machine.runs[0].arguments, arguments);
+    EXPECT_EQ(Ran("given"), c.given + "== dosbox.conf\n" + Ran("conf"));
+  }
+}
+
 TEST_F(RunInEmulatorTest, WhatKeepsADosProgramFromRunningIsSaid) {
   struct Case {
     std::string what;
@@ -295,6 +381,11 @@ TEST_F(RunInEmulatorTest, WhatKeepsADosProgramFromRunningIsSaid) {
        "D:\\GAMES\\LONGNA~1.EXE",
        "",
        "LONGNA~1.EXE: a DOS program needs an 8.3 host name to run in dosbox"},
+      {"a settings file that is not there",
+       {{"PATH", bin}, {"DISPLAY", ":99"}, {"QUORVANTEL_DOSBOX_CONF", "/opt/none.conf"}},
+       "D:\\GAMES\\KEEN.EXE",
+       "",
+       "KEEN.EXE: QUORVANTEL_DOSBOX_CONF names no file to read: /opt/none.conf"},
       {"a redirection in the tail",
        {{"PATH", bin}, {"DISPLAY", ":99"}},
        "D:\\GAMES\\KEEN.EXE",
