@@ -22,6 +22,7 @@
 #include "platform/choice_output.h"
 #include "platform/exit_status.h"
 #include "platform/input_delivery.h"
+#include "platform/row_fold.h"
 #include "platform/screen_kit.h"
 #include "strings/cp437.h"
 #include "terminal/key_decoder.h"
@@ -112,7 +113,8 @@ class TerminalMachine : public Machine {
  public:
   TerminalMachine(const TerminalFacts& facts, std::vector<std::string> arguments,
                   DosFileSystem fileSystem, std::optional<ChoiceRequest> choice)
-      : rows_(std::min(facts.rows, kMaxScreenRows)),
+      : rows_(std::clamp(facts.rows, kMinScreenRows, kMaxScreenRows)),
+        terminalRows_(facts.rows),
         monochrome_(facts.monochrome),
         mouseAvailable_(facts.mouse),
         utf8_(facts.utf8),
@@ -142,8 +144,12 @@ class TerminalMachine : public Machine {
     HandleEvents();
     if (handedOver_) return;
     std::string out;
-    renderer_.Render({VideoMemory(), static_cast<std::size_t>(ScreenRows) * kScreenCols}, Cursor(),
-                     WholeScreenWrites(), out);
+    RowFold& fold = Fold();
+    CursorState cursor = Cursor();
+    // A cursor on a folded row is off the terminal, and hidden.
+    cursor.row = static_cast<std::uint8_t>(fold.TerminalRowOf(cursor.row - 1) + 1);
+    renderer_.Render(fold.View({VideoMemory(), static_cast<std::size_t>(ScreenRows) * kScreenCols}),
+                     cursor, WholeScreenWrites(), out);
     if (!out.empty()) WriteTerminal(out);
   }
 
@@ -208,6 +214,7 @@ class TerminalMachine : public Machine {
         decoder_.Expire(NowMs(), events);
       }
       TakeModeReports(events);
+      FoldMouseRows(events);
       if (!events.empty()) {
         DeliverInput(events);
         return true;
@@ -257,9 +264,9 @@ class TerminalMachine : public Machine {
     Present();
     std::string out;
     const CursorState& cursor = Cursor();
-    if (cursor.row >= 1 && cursor.row <= ScreenRows && cursor.col >= 1 &&
-        cursor.col <= kScreenCols) {
-      renderer_.MoveTo(cursor.row - 1, cursor.col - 1, out);
+    const int row = Fold().TerminalRowOf(cursor.row - 1);
+    if (row >= 0 && cursor.col >= 1 && cursor.col <= kScreenCols) {
+      renderer_.MoveTo(row, cursor.col - 1, out);
     }
     WriteTerminal(out);
     RestoreTerminal();
@@ -327,7 +334,10 @@ class TerminalMachine : public Machine {
   void HandleEvents() {
     const TerminalEvents events = TakeTerminalEvents();
     if (events.resized) {
-      if (const auto size = QueryTerminalSize()) renderer_.SetTerminalSize(size->rows, size->cols);
+      if (const auto size = QueryTerminalSize()) {
+        renderer_.SetTerminalSize(size->rows, size->cols);
+        terminalRows_ = size->rows;
+      }
       renderer_.Invalidate();
     }
     // After a stop the shell had the terminal: take it again and draw everything.
@@ -349,6 +359,23 @@ class TerminalMachine : public Machine {
     });
   }
 
+  // The terminal's rows are those of its view of the screen.
+  void FoldMouseRows(std::vector<InputEvent>& events) {
+    for (InputEvent& event : events) {
+      if (auto* mouse = std::get_if<MouseReport>(&event)) {
+        mouse->row = Fold().ScreenRowOf(mouse->row);
+      }
+    }
+  }
+
+  // The fold of the screen's rows onto the terminal's, as high as the terminal is now.
+  RowFold& Fold() {
+    if (!fold_ || fold_->ScreenRows() != ScreenRows || fold_->TerminalRows() != terminalRows_) {
+      fold_.emplace(ScreenRows, terminalRows_);
+    }
+    return *fold_;
+  }
+
   void ReadInput(short revents, std::vector<InputEvent>& events) {
     char buffer[4096];
     const ssize_t got = (revents & POLLIN) ? read(STDIN_FILENO, buffer, sizeof buffer) : 0;
@@ -364,6 +391,8 @@ class TerminalMachine : public Machine {
   }
 
   int rows_;
+  int terminalRows_;
+  std::optional<RowFold> fold_;
   bool monochrome_;
   bool mouseAvailable_;
   bool utf8_;
@@ -412,9 +441,10 @@ TerminalStart MakeTerminalMachine(int argc, char** argv) {
   const auto size = QueryTerminalSize();
   const int rows = size ? size->rows : 0;
   const int cols = size ? size->cols : 0;
-  if (cols < kScreenCols || rows < kMinScreenRows) {
-    return Refused("needs a terminal of at least 80x25 (this one is " + std::to_string(cols) + "x" +
-                   std::to_string(rows) + ")");
+  if (cols < kScreenCols || rows < kMinTerminalRows) {
+    return Refused("needs a terminal of at least " + std::to_string(kScreenCols) + "x" +
+                   std::to_string(kMinTerminalRows) + " (this one is " + std::to_string(cols) +
+                   "x" + std::to_string(rows) + ")");
   }
   if (!CaptureTerminal()) {
     return Refused("cannot read the terminal's modes");

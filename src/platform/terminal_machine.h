@@ -11,6 +11,6 @@ struct TerminalStart {
 };
 
 // The machine on the terminal of standard input and output. None when that terminal cannot
-// serve (not a terminal, TERM unset or dumb, smaller than 80x25): one line on standard error
+// serve (not a terminal, TERM unset or dumb, smaller than 80x23): one line on standard error
 // says why, nothing is drawn, and the status to end with is 1.
 TerminalStart MakeTerminalMachine(int argc, char** argv);

@@ -51,6 +51,57 @@ std::string MouseRelease(int button, int col, int row) {
 
 }  // namespace xterm
 
+int TerminalRowOf(const TerminalSession& session, int screenRow) {
+  int row = screenRow;
+  if (session.Rows() < 25) {
+    if (screenRow == 24) return 0;
+    if (screenRow == 25) row = 24;
+  }
+  if (session.Rows() < 24) {
+    if (screenRow == 2) return 0;
+    if (screenRow > 2) --row;
+  }
+  return row <= session.Rows() ? row : 0;
+}
+
+int ScreenRowOn(const TerminalSession& session, int terminalRow) {
+  for (int row = 1; row <= 25; ++row) {
+    if (TerminalRowOf(session, row) == terminalRow) return row;
+  }
+  return terminalRow;
+}
+
+testing::AssertionResult SamePicture(const TerminalSession& full, const TerminalSession& shown) {
+  for (int row = 1; row <= shown.Rows(); ++row) {
+    const int screenRow = ScreenRowOn(shown, row);
+    for (int col = 1; col <= shown.Columns(); ++col) {
+      const CellInfo a = screenRow <= full.Rows() && col <= full.Columns()
+                             ? full.Cell(col, screenRow)
+                             : CellInfo{};
+      const CellInfo b = shown.Cell(col, row);
+      if ((a.text.empty() ? " " : a.text) != (b.text.empty() ? " " : b.text) ||
+          a.foreground != b.foreground || a.background != b.background || a.bold != b.bold ||
+          a.underline != b.underline || a.blink != b.blink || a.reverse != b.reverse) {
+        return testing::AssertionFailure()
+               << "column " << col << " row " << row << ": \"" << b.text << "\" " << b.foreground
+               << " on " << b.background << " where screen row " << screenRow << " has \"" << a.text
+               << "\" " << a.foreground << " on " << a.background << "\n"
+               << full.ScreenDump() << shown.ScreenDump();
+      }
+    }
+  }
+  const bool fullCursor = full.CursorVisible() && TerminalRowOf(shown, full.Cursor().row) != 0;
+  if (fullCursor != shown.CursorVisible() ||
+      (fullCursor &&
+       !(shown.Cursor() ==
+         CursorPosition{full.Cursor().col, TerminalRowOf(shown, full.Cursor().row)}))) {
+    return testing::AssertionFailure()
+           << "the cursor differs: " << full.Cursor() << " " << full.CursorVisible() << " against "
+           << shown.Cursor() << " " << shown.CursorVisible();
+  }
+  return testing::AssertionSuccess();
+}
+
 testing::AssertionResult ColoursIn(const TerminalSession& session, int fromCol, int toCol, int row,
                                    int foreground, int background) {
   for (int col = fromCol; col <= toCol; ++col) {
@@ -131,22 +182,25 @@ bool FarewellShown(const TerminalSession& session) {
 }
 
 bool ListWindowShown(const TerminalSession& session) {
-  return session.CellText(5, 3) == "┌" && session.CellText(76, 3) == "┐" &&
-         session.CellText(5, 7) == "├" && session.CellText(76, 7) == "┤" &&
-         session.CellText(5, 23) == "└" && session.CellText(76, 23) == "┘" &&
-         session.Text(7, 6, 16) == "Matching files: ";
+  const auto row = [&session](int screenRow) { return TerminalRowOf(session, screenRow); };
+  return session.CellText(5, row(3)) == "┌" && session.CellText(76, row(3)) == "┐" &&
+         session.CellText(5, row(7)) == "├" && session.CellText(76, row(7)) == "┤" &&
+         session.CellText(5, row(23)) == "└" && session.CellText(76, row(23)) == "┘" &&
+         session.Text(7, row(6), 16) == "Matching files: ";
 }
 
 bool ListingShown(const TerminalSession& session, std::string_view pathTitle, int files) {
   const std::string count = std::to_string(files);
   const int width = static_cast<int>(pathTitle.size());
   return ListWindowShown(session) &&
-         session.Text(7, 5, width + 1) == std::string(pathTitle) + " " &&
-         session.Text(23, 6, static_cast<int>(count.size()) + 1) == count + " ";
+         session.Text(7, TerminalRowOf(session, 5), width + 1) == std::string(pathTitle) + " " &&
+         session.Text(23, TerminalRowOf(session, 6), static_cast<int>(count.size()) + 1) ==
+             count + " ";
 }
 
 bool KeyPromptShown(const TerminalSession& session) {
-  return session.RowText(25) == " Press a key to continue " + std::string(55, ' ');
+  return session.RowText(TerminalRowOf(session, 25)) ==
+         " Press a key to continue " + std::string(55, ' ');
 }
 
 long Bells(const TerminalSession& session) {

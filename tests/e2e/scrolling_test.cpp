@@ -11,30 +11,6 @@
 namespace e2e {
 namespace {
 
-// The same screen on both, cell by cell, colour by colour, and the same cursor.
-testing::AssertionResult SamePicture(const TerminalSession& one, const TerminalSession& other) {
-  for (int row = 1; row <= one.Rows(); ++row) {
-    for (int col = 1; col <= one.Columns(); ++col) {
-      const CellInfo a = one.Cell(col, row);
-      const CellInfo b = other.Cell(col, row);
-      if (a.text != b.text || a.foreground != b.foreground || a.background != b.background ||
-          a.bold != b.bold || a.underline != b.underline || a.blink != b.blink ||
-          a.reverse != b.reverse) {
-        return testing::AssertionFailure()
-               << "column " << col << " row " << row << ": \"" << a.text << "\" " << a.foreground
-               << " on " << a.background << " against \"" << b.text << "\" " << b.foreground
-               << " on " << b.background << "\n"
-               << one.ScreenDump() << other.ScreenDump();
-      }
-    }
-  }
-  if (one.CursorVisible() != other.CursorVisible() ||
-      (one.CursorVisible() && !(one.Cursor() == other.Cursor()))) {
-    return testing::AssertionFailure() << "the cursor differs";
-  }
-  return testing::AssertionSuccess();
-}
-
 // Scrolling the list costs fewer bytes where the terminal can do more (bce, erasing characters,
 // left and right margins, which xterm's entry has and libvterm says it knows), and where it
 // can only set a scroll region (screen's entry): the picture after every key is the same.

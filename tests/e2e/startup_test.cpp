@@ -121,11 +121,11 @@ struct RefusedTerminal {
 TEST_F(StartupTest, RefusesATerminalItCannotUse) {
   const std::vector<RefusedTerminal> cases = {
       {"79x25", Sized(79, 25),
-       "quorvantel: needs a terminal of at least 80x25 (this one is 79x25)"},
-      {"80x24", Sized(80, 24),
-       "quorvantel: needs a terminal of at least 80x25 (this one is 80x24)"},
+       "quorvantel: needs a terminal of at least 80x23 (this one is 79x25)"},
+      {"80x22", Sized(80, 22),
+       "quorvantel: needs a terminal of at least 80x23 (this one is 80x22)"},
       {"72x20", Sized(72, 20),
-       "quorvantel: needs a terminal of at least 80x25 (this one is 72x20)"},
+       "quorvantel: needs a terminal of at least 80x23 (this one is 72x20)"},
       {"TERM=dumb", WithVariable("TERM", "dumb"), ""},
       {"TERM unset", WithoutVariable("TERM"), ""},
   };

@@ -59,6 +59,18 @@ std::string MousePress(int button, int col, int row);
 std::string MouseRelease(int button, int col, int row);
 }  // namespace xterm
 
+// The program's 25-row screen on a terminal of 24 rows leaves out row 24, on one of 23 rows or
+// fewer row 2 too. For a run that started on at most 25 rows: the terminal's row that shows a row
+// of the screen (0 for one left out, or below the terminal), and the screen's row that a terminal
+// row shows.
+int TerminalRowOf(const TerminalSession& session, int screenRow);
+int ScreenRowOn(const TerminalSession& session, int terminalRow);
+
+// Every cell of `shown` as `full` has it on the screen row it shows, text and colours, and the
+// cursor on the same cell: the same run on a terminal of another height or kind. Rows below the
+// screen are blank in the default colours.
+testing::AssertionResult SamePicture(const TerminalSession& full, const TerminalSession& shown);
+
 // Every cell of columns fromCol..toCol on `row` has these palette colours.
 testing::AssertionResult ColoursIn(const TerminalSession& session, int fromCol, int toCol, int row,
                                    int foreground, int background);
@@ -87,7 +99,8 @@ std::string Marker(const std::string& root, const std::string& name);
 bool TitleShown(const TerminalSession& session);
 // "Thanks for using QUORVANTEL!" at the top left of an otherwise empty screen.
 bool FarewellShown(const TerminalSession& session);
-// The shell's list window: frame columns 5 to 76, rows 3 to 23, the help area above row 7.
+// The shell's list window: frame columns 5 to 76, rows 3 to 23, the help area above row 7 (on
+// the terminal's rows that show them, as are the rows below).
 bool ListWindowShown(const TerminalSession& session);
 // The shell's list window listing `pathTitle` (its directory and mask) with `files` matching.
 bool ListingShown(const TerminalSession& session, std::string_view pathTitle, int files);
