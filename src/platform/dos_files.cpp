@@ -72,8 +72,11 @@ void RunChild(std::string_view program, std::string_view tail) {
   std::uint16_t error = kDosOk;
   std::string why;
   const auto command = fileSystem.PrepareChild(program, tail, error);
+  const Str255 comspec = EnvironmentValue("COMSPEC");
   if (!command) {
-    why = WhyNotFound(fileSystem, program, tail, error, EnvironmentValue("COMSPEC"));
+    why = WhyNotFound(fileSystem, program, tail, error, comspec);
+  } else if (auto gone = WhyFileGone(fileSystem, program, tail, comspec, error)) {
+    why = std::move(*gone);
   } else if (command->dos) {
     error = RunInEmulator(machine, fileSystem, *command, why);
   } else {

@@ -39,6 +39,11 @@ bool TailNamesAFile(std::string_view tail) {
   return !tail.empty() && tail.front() != '/';
 }
 
+// The run of a viewer: a program in COMSPEC's directory, given a file.
+bool IsViewerRun(std::string_view path, std::string_view tail, std::string_view comspec) {
+  return TailNamesAFile(tail) && DosUpper(path).starts_with(DosUpper(ComspecDirectory(comspec)));
+}
+
 std::string WhyNoViewer(std::string_view path, std::string_view comspec) {
   const std::string_view directory = ComspecDirectory(comspec);
   const std::string_view viewer = WithoutTrailingBlanks(path.substr(directory.size()));
@@ -88,8 +93,7 @@ std::string WhyNotFound(const DosFileSystem& fileSystem, std::string_view progra
     return std::string("drive ") + letter + ": is missing: " + HostText(*root);
   }
 
-  const bool viewerRun =
-      TailNamesAFile(tail) && DosUpper(path).starts_with(DosUpper(ComspecDirectory(comspec)));
+  const bool viewerRun = IsViewerRun(path, tail, comspec);
   switch (error) {
     case kDosFileNotFound:
     case kDosPathNotFound:
@@ -113,6 +117,17 @@ std::string WhyNotFound(const DosFileSystem& fileSystem, std::string_view progra
     default:
       return "cannot run (DOS error " + std::to_string(error) + ")";
   }
+}
+
+std::optional<std::string> WhyFileGone(const DosFileSystem& fileSystem, std::string_view program,
+                                       std::string_view tail, std::string_view comspec,
+                                       std::uint16_t& error) {
+  const std::string_view path =
+      WithoutTrailingBlanks(KeptWords(program, kMaxChildProgram).value_or(program));
+  if (!IsViewerRun(path, tail, comspec)) return std::nullopt;
+  const std::string_view file = tail.substr(0, tail.find(' '));
+  if (fileSystem.HostPath(file, error)) return std::nullopt;
+  return "not found: " + std::string(file);
 }
 
 std::string WhyNotStarted(std::uint16_t error) {

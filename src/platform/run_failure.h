@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,14 @@ std::string HostText(std::string_view host);
 // viewers.
 std::string WhyNotFound(const DosFileSystem& fileSystem, std::string_view program,
                         std::string_view tail, std::uint16_t error, std::string_view comspec);
+
+// Why the file a viewer is run for (the tail's first word, the program in COMSPEC's directory)
+// cannot be handed to it: gone since it was listed. Passed as it stands, its DOS path would reach
+// the viewer as a file name of its own, under which an editor saves a new file. Nothing when it
+// resolves, or when the run is no viewer's.
+std::optional<std::string> WhyFileGone(const DosFileSystem& fileSystem, std::string_view program,
+                                       std::string_view tail, std::string_view comspec,
+                                       std::uint16_t& error);
 
 // Why a host program that was found did not start.
 std::string WhyNotStarted(std::uint16_t error);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -90,6 +91,40 @@ TEST_F(ListedPickTest, ABareComspecNeverRunsTheEarlierProgramAgain) {
   EXPECT_EQ(logs.Contents("GO.LOG"), goRun) << "the program ran again";
   session_->Send("x");
   ASSERT_TRUE(WaitForListing(*session_, "D:\\*.*", 2));
+  ASSERT_TRUE(QuitToFarewell(*session_));
+  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> Entries(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The editor saves into the word it was given: a DOS path handed over as it stands would become
+// a new file of that literal name.
+TEST_F(ListedPickTest, AFileGoneSinceTheListingRunsNothing) {
+  directory_.AddDirectory("VIEWERS");
+  directory_.AddProgram("VIEWERS/Q.EXE", "#!/bin/sh\nprintf 'saved\\n' > \"$1\"\n");
+  directory_.AddFile("notes.pas", "program notes;\n");
+  ASSERT_TRUE(RunToList(
+      {.arguments = {"*.PAS"}, .setEnvironment = {{"COMSPEC", "D:\\VIEWERS\\COMMAND.COM"}}}));
+  ASSERT_TRUE(ListingShown(*session_, "D:\\*.PAS", 1));
+  session_->Send(xterm::kRight);
+  ASSERT_TRUE(WaitForBar(*session_, ShortViewBar(20, 8, "notes.pas")));
+
+  std::filesystem::remove(directory_.Path() + "/notes.pas");
+  session_->Send(xterm::kEnter);
+  ASSERT_TRUE(session_->WaitFor([&] { return KeyPromptShown(*session_); }, "the key prompt"));
+  EXPECT_EQ(session_->Text(1, 1, 34), "notes.pas: not found: D:\\notes.pas");
+  EXPECT_EQ(Entries(directory_.Path()), std::vector<std::string>{"VIEWERS"});
+  EXPECT_EQ(Entries(directory_.Path() + "/VIEWERS"), std::vector<std::string>{"Q.EXE"});
+  session_->Send("x");
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\*.PAS", 0));
   ASSERT_TRUE(QuitToFarewell(*session_));
   EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
 }

@@ -65,6 +65,39 @@ TEST_F(RunFailureTest, AMissingViewerIsNamedWithWhereItWasLookedFor) {
   EXPECT_TRUE(machine.runs.empty());
 }
 
+// The file a viewer is run for must still be there: passed as it stands, its DOS path would be
+// a name under which the viewer could save a new file. Other words keep their rule.
+TEST_F(RunFailureTest, AViewerRunsOnlyForAFileThatIsThere) {
+  temp.AddProgram("z/LIST.COM", "#!/bin/sh\n");
+  struct Case {
+    std::string tail;
+    std::vector<std::string> line;       // nothing when the viewer runs
+    std::vector<std::string> arguments;  // the viewer's words when it runs
+  };
+  const std::vector<Case> cases = {
+      {"C:\\WORK\\GONE.TXT", {"GONE.TXT: not found: C:\\WORK\\GONE.TXT"}, {}},
+      {"C:\\NOWHERE\\GONE.TXT", {"GONE.TXT: not found: C:\\NOWHERE\\GONE.TXT"}, {}},
+      {"C:\\WORK\\README.TXT C:\\WORK\\GONE.TXT",
+       {},
+       {c + "/WORK/README.TXT", "C:\\WORK\\GONE.TXT"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.tail);
+    machine.consoleLines.clear();
+    machine.runs.clear();
+    RunChild("Z:\\LIST.COM     ", k.tail);
+    EXPECT_EQ(machine.consoleLines, k.line);
+    if (k.line.empty()) {
+      EXPECT_EQ(DosErrorCode, kDosOk);
+      ASSERT_EQ(machine.runs.size(), 1u);
+      EXPECT_EQ(machine.runs[0].arguments, k.arguments);
+    } else {
+      EXPECT_NE(DosErrorCode, kDosOk);
+      EXPECT_TRUE(machine.runs.empty());
+    }
+  }
+}
+
 TEST_F(RunFailureTest, AMissingZDirectoryIsNamedWithThePathLookedIn) {
   machine.fs.MapDrive('Z', temp.Path() + "/dos");
   RunChild("Z:\\COMMAND.COM", "/C echo SET NAME=README > FDATA.BAT");
