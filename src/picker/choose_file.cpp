@@ -14,6 +14,8 @@
 #include "platform/heap.h"
 #include "platform/screen_kit.h"
 
+Str80 LastListedDir;
+
 namespace {
 
 constexpr std::size_t kMaxPath = Str80::kMax;
@@ -180,6 +182,7 @@ Str80 ChooseFile(Str80 pathAndMask, std::int16_t& code) {
   }
 
   KeyLoop(state);
+  LastListedDir = state.Dir;
   EndRun(state);
   code = state.Code;
   return state.Code == kPicked ? state.PickedPath : Str80{};

@@ -17,6 +17,10 @@ enum : std::int16_t {
 // returns the picked path, or an empty text when code is not kPicked. Not re-entrant.
 Str80 ChooseFile(Str80 pathAndMask, std::int16_t& code);
 
+// The directory the last run listed last, with its backslash ("C:\WORK\"): where the user stood
+// when the run ended.
+extern Str80 LastListedDir;
+
 // Steps of a run.
 bool SaveScreen(PickerState& state);  // false: too little heap for the screen copy
 void EndRun(PickerState& state);

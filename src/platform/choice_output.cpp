@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::string_view kLineWord = "--choose-file";
 constexpr std::string_view kNulWord = "--choose-file0";
+constexpr std::string_view kDirWord = "--choose-dir";
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -31,6 +32,12 @@ std::string Reason() {
   return std::strerror(errno);
 }
 
+std::string DirectoryOf(const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : file.substr(0, slash);
+}
+
 mode_t CurrentUmask() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -40,10 +47,7 @@ mode_t CurrentUmask() {
 // The new file is complete on disk before it takes the name, so a crash or a full disk leaves
 // the old file or none, never a part.
 bool ReplaceFile(const std::string& destination, std::string_view text, std::string& error) {
-  const std::size_t slash = destination.rfind('/');
-  std::string temporary =
-      (slash == std::string::npos ? std::string(".") : destination.substr(0, slash)) +
-      "/.quorvantel-XXXXXX";
+  std::string temporary = DirectoryOf(destination) + "/.quorvantel-XXXXXX";
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     error = Reason();
@@ -81,20 +85,29 @@ bool WriteInPlace(const std::string& file, std::string_view text, std::string& e
   return written;
 }
 
+// Where a new file would be made: a directory the user may write.
+std::string DirectoryProblem(const std::string& directory) {
+  struct stat st {};
+  if (stat(directory.c_str(), &st) != 0) return directory + ": " + Reason();
+  if (!S_ISDIR(st.st_mode)) return directory + ": " + std::strerror(ENOTDIR);
+  if (access(directory.c_str(), W_OK | X_OK) != 0) return directory + ": " + Reason();
+  return {};
+}
+
 }  // namespace
 
 ChoiceWords TakeChoiceWords(std::vector<std::string>& arguments) {
   ChoiceWords words;
   std::erase_if(arguments, [&](const std::string& argument) {
     const std::string_view word(argument);
-    for (const std::string_view option : {kLineWord, kNulWord}) {
+    for (const std::string_view option : {kLineWord, kNulWord, kDirWord}) {
       if (word == option || word.starts_with(std::string(option) + "=")) {
         if (word.size() <= option.size() + 1) {
           words.error = std::string(option) + " needs a file: " + std::string(option) +
                         "=FILE, - for standard output";
         } else {
-          words.request = ChoiceRequest{std::string(word.substr(option.size() + 1)),
-                                        option == kNulWord ? '\0' : '\n'};
+          (option == kDirWord ? words.dirRequest : words.request) = ChoiceRequest{
+              std::string(word.substr(option.size() + 1)), option == kNulWord ? '\0' : '\n'};
         }
         return true;
       }
@@ -102,6 +115,25 @@ ChoiceWords TakeChoiceWords(std::vector<std::string>& arguments) {
     return false;
   });
   return words;
+}
+
+std::string ChoiceTargetProblem(const ChoiceRequest& request) {
+  if (request.outputFd >= 0 || request.file == "-") return {};
+  struct stat st {};
+  if (stat(request.file.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(st.st_mode)) return access(request.file.c_str(), W_OK) == 0 ? "" : Reason();
+    // The file is replaced through a temporary file beside the one a link leads to.
+    char resolved[PATH_MAX];
+    if (realpath(request.file.c_str(), resolved) == nullptr) return Reason();
+    return DirectoryProblem(DirectoryOf(resolved));
+  }
+  const int failure = errno;
+  if (failure == ENOENT && lstat(request.file.c_str(), &st) == 0) return "a link to nothing";
+  if (std::string problem = DirectoryProblem(DirectoryOf(request.file)); !problem.empty()) {
+    return problem;
+  }
+  return failure == ENOENT ? "" : std::strerror(failure);
 }
 
 bool WriteChoice(const ChoiceRequest& request, std::string_view hostPath, std::string& error) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 // --choose-file=FILE and --choose-file0=FILE: the pick is handed to a calling script as its host
-// path, instead of being opened.
+// path, instead of being opened. --choose-dir=FILE: at Escape, the directory listed last is.
 
 struct ChoiceRequest {
   std::string file;  // as the user named it; "-" is standard output
@@ -14,14 +14,20 @@ struct ChoiceRequest {
   int outputFd = -1;  // where "-" writes: the standard output the program was started with
 };
 
-// Takes the --choose-file words out of the host's arguments, so that the DOS command line never
-// sees them; the last one counts. Nothing when there are none. An error text when a word names
-// no file.
+// Takes the --choose-file and --choose-dir words out of the host's arguments, so that the DOS
+// command line never sees them; the last one of each counts. Nothing when there are none. An
+// error text when a word names no file.
 struct ChoiceWords {
-  std::optional<ChoiceRequest> request;
+  std::optional<ChoiceRequest> request;     // the pick's
+  std::optional<ChoiceRequest> dirRequest;  // the directory's, at Escape
   std::string error;
 };
 ChoiceWords TakeChoiceWords(std::vector<std::string>& arguments);
+
+// Why WriteChoice would fail, as far as can be told before the run: the file is a directory or a
+// link to nothing, or the directory that would hold it is missing or not writable. Empty when
+// nothing stands in the way.
+std::string ChoiceTargetProblem(const ChoiceRequest& request);
 
 // Writes the host path, exactly its bytes, and the terminator. A regular file (a new one, or the
 // one a link the user named leads to) is replaced whole through a temporary file beside it, so

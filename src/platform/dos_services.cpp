@@ -94,6 +94,14 @@ bool HandOverChoice(std::string_view dosPath) {
   return TheMachine().HandOverChoice(dosPath);
 }
 
+bool DirChoiceRequested() {
+  return TheMachine().DirChoiceRequested();
+}
+
+bool HandOverDirChoice(std::string_view dosPath) {
+  return TheMachine().HandOverDirChoice(dosPath);
+}
+
 void SwapInterruptVectors() {
   Machine& machine = TheMachine();
   machine.Present();

@@ -38,9 +38,12 @@ int ParameterCount();
 Str255 ParameterText(int index);  // from 1
 
 // Whether the host asked for the pick (--choose-file), and the handing over of a picked DOS path
-// as its host path: false when it could not be written.
+// as its host path: false when it could not be written. The same for the directory listed last
+// at Escape (--choose-dir).
 bool ChoiceRequested();
 bool HandOverChoice(std::string_view dosPath);
+bool DirChoiceRequested();
+bool HandOverDirChoice(std::string_view dosPath);
 
 void SwapInterruptVectors();
 void RunChild(std::string_view program, std::string_view tail);

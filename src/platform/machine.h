@@ -23,7 +23,8 @@ class Machine {
   virtual void ClearTerminal() = 0;  // blank in the terminal's default colours, cursor home
   virtual void ResetTerminal() = 0;  // the terminal as found at start, cleared
   virtual void WriteLine(std::string_view cp437) = 0;
-  // One line on standard error, after the program's name; the screen is not touched.
+  // One line on standard error, after the program's name, once the terminal is put back at the
+  // end; the screen is not touched.
   virtual void WriteError(std::string_view cp437) = 0;
 
   // Input. Waits at most maxWaitMs (a negative value: until something arrives) and delivers what
@@ -48,11 +49,14 @@ class Machine {
   virtual std::uint8_t ChildExitCode() const = 0;
   [[noreturn]] virtual void Exit(int code) = 0;
 
-  // A pick handed to a calling script (--choose-file) instead of opened. HandOverChoice writes
-  // the host path of a DOS path, once the terminal is no longer used; false when the path names
-  // nothing or cannot be written, which the terminal machine explains on standard error.
+  // A pick handed to a calling script (--choose-file) instead of opened, and the directory
+  // listed last at Escape (--choose-dir). HandOverChoice and HandOverDirChoice write the host
+  // path of a DOS path, once the terminal is no longer used; false when the path names nothing
+  // or cannot be written, which the terminal machine explains on standard error.
   virtual bool ChoiceRequested() const = 0;
   virtual bool HandOverChoice(std::string_view dosPath) = 0;
+  virtual bool DirChoiceRequested() const = 0;
+  virtual bool HandOverDirChoice(std::string_view dosPath) = 0;
 
   virtual std::optional<std::string> HostEnvironment(const std::string& name) const = 0;
   virtual const std::vector<std::string>& Arguments() const = 0;  // without the program's name

@@ -97,6 +97,19 @@ TerminalStart Refused(const std::string& why, int status = kExitEnded) {
   return {nullptr, status};
 }
 
+std::string Target(const ChoiceRequest& request) {
+  return request.file == "-" ? "standard output" : "\"" + request.file + "\"";
+}
+
+// A file to hand a choice over to that could not be written: one line says why.
+bool WriteRefused(const std::optional<ChoiceRequest>& request, const std::string& what) {
+  if (!request) return false;
+  const std::string problem = ChoiceTargetProblem(*request);
+  if (problem.empty()) return false;
+  Refuse("cannot write " + what + " to " + Target(*request) + ": " + problem);
+  return true;
+}
+
 struct TerminalFacts {
   int rows;
   int cols;
@@ -112,7 +125,7 @@ struct TerminalFacts {
 class TerminalMachine : public Machine {
  public:
   TerminalMachine(const TerminalFacts& facts, std::vector<std::string> arguments,
-                  DosFileSystem fileSystem, std::optional<ChoiceRequest> choice)
+                  DosFileSystem fileSystem, ChoiceWords choices)
       : rows_(std::clamp(facts.rows, kMinScreenRows, kMaxScreenRows)),
         terminalRows_(facts.rows),
         monochrome_(facts.monochrome),
@@ -121,7 +134,8 @@ class TerminalMachine : public Machine {
         modesAfterChild_(ModesAfterChild(facts.resets)),
         arguments_(std::move(arguments)),
         fileSystem_(std::move(fileSystem)),
-        choice_(std::move(choice)),
+        choice_(std::move(choices.request)),
+        dirChoice_(std::move(choices.dirRequest)),
         renderer_(facts.utf8, facts.monochrome, facts.capabilities),
         decoder_(facts.utf8),
         start_(std::chrono::steady_clock::now()) {
@@ -130,6 +144,7 @@ class TerminalMachine : public Machine {
     // screen nothing of the shell's output stays below it.
     renderer_.Invalidate();
     EnterRawMode();
+    if (ChoosesOnly()) EnterAlternateScreen();
     // The renderer scrolls between margins once the terminal says it knows their mode: many
     // terminals that take xterm's entry do not.
     if (facts.askMargins) WriteTerminal(kAskMarginsMode);
@@ -169,8 +184,10 @@ class TerminalMachine : public Machine {
     renderer_.CursorReset(Cursor());
   }
 
+  // Held until the terminal is put back at the end: the alternate screen of the choose modes
+  // would take the line with it.
   void WriteError(std::string_view cp437) override {
-    Refuse(utf8_ ? Utf8FromCp437(cp437) : AsciiFromCp437(cp437));
+    errorLines_.push_back(utf8_ ? Utf8FromCp437(cp437) : AsciiFromCp437(cp437));
   }
 
   void WriteLine(std::string_view cp437) override {
@@ -269,7 +286,7 @@ class TerminalMachine : public Machine {
       renderer_.MoveTo(row, cursor.col - 1, out);
     }
     WriteTerminal(out);
-    RestoreTerminal();
+    LendTerminal();
     handedOver_ = true;
   }
 
@@ -289,27 +306,17 @@ class TerminalMachine : public Machine {
 
   [[noreturn]] void Exit(int code) override {
     PutBack();
+    for (const std::string& line : errorLines_) Refuse(line);
     std::exit(code);
   }
 
   bool ChoiceRequested() const override { return choice_.has_value(); }
-
-  // The terminal is put back first, so that a failure's message reads as any shell message.
   bool HandOverChoice(std::string_view dosPath) override {
-    if (!choice_) return false;
-    PutBack();
-    std::uint16_t dosError = 0;
-    const auto hostPath = fileSystem_.HostPath(dosPath, dosError);
-    if (!hostPath) {
-      Refuse("the picked file " + Utf8FromCp437(dosPath) + " is gone");
-      return false;
-    }
-    std::string error;
-    if (WriteChoice(*choice_, *hostPath, error)) return true;
-    Refuse("cannot write the pick to " +
-           (choice_->outputFd >= 0 ? "standard output" : "\"" + choice_->file + "\"") + ": " +
-           error);
-    return false;
+    return choice_ && HandOver(*choice_, dosPath, "the pick", "the picked file");
+  }
+  bool DirChoiceRequested() const override { return dirChoice_.has_value(); }
+  bool HandOverDirChoice(std::string_view dosPath) override {
+    return dirChoice_ && HandOver(*dirChoice_, dosPath, "the directory", "the directory");
   }
 
   std::optional<std::string> HostEnvironment(const std::string& name) const override {
@@ -319,9 +326,30 @@ class TerminalMachine : public Machine {
   DosFileSystem& FileSystem() override { return fileSystem_; }
 
  private:
-  // A child, or the shell during a stop, may have left any mode set.
+  // The choose modes draw on the alternate screen, so that the shell's screen comes back.
+  bool ChoosesOnly() const { return choice_ || dirChoice_; }
+
+  // The terminal is put back first, so that a failure's message reads as any shell message.
+  bool HandOver(const ChoiceRequest& request, std::string_view dosPath, const std::string& what,
+                const std::string& named) {
+    PutBack();
+    std::uint16_t dosError = 0;
+    const auto hostPath = fileSystem_.HostPath(dosPath, dosError);
+    if (!hostPath) {
+      Refuse(named + " " + Utf8FromCp437(dosPath) + " is gone");
+      return false;
+    }
+    std::string error;
+    if (WriteChoice(request, *hostPath, error)) return true;
+    Refuse("cannot write " + what + " to " + Target(request) + ": " + error);
+    return false;
+  }
+
+  // A child, or the shell during a stop, may have left any mode set, or left the alternate
+  // screen.
   void TakeBack() {
     EnterRawMode();
+    if (ChoosesOnly()) EnterAlternateScreen();
     std::string modes = modesAfterChild_;
     if (mouseOn_) modes += kMouseOn;
     WriteTerminal(modes);
@@ -403,6 +431,8 @@ class TerminalMachine : public Machine {
   std::vector<std::string> arguments_;
   DosFileSystem fileSystem_;
   std::optional<ChoiceRequest> choice_;
+  std::optional<ChoiceRequest> dirChoice_;
+  std::vector<std::string> errorLines_;
   Renderer renderer_;
   KeyDecoder decoder_;
   std::chrono::steady_clock::time_point start_;
@@ -414,19 +444,29 @@ class TerminalMachine : public Machine {
 
 TerminalStart MakeTerminalMachine(int argc, char** argv) {
   std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
-  ChoiceWords choice = TakeChoiceWords(arguments);
-  if (!choice.error.empty()) {
-    return Refused(choice.error);
+  ChoiceWords choices = TakeChoiceWords(arguments);
+  if (!choices.error.empty()) {
+    return Refused(choices.error);
   }
   // Standard output takes the pick, so the screen goes to the terminal itself, as fzf's does.
-  if (choice.request && choice.request->file == "-") {
-    choice.request->outputFd = DrawOnControllingTerminal();
-    if (choice.request->outputFd < 0) {
+  const bool toOutput = (choices.request && choices.request->file == "-") ||
+                        (choices.dirRequest && choices.dirRequest->file == "-");
+  if (toOutput) {
+    const int outputFd = DrawOnControllingTerminal();
+    if (outputFd < 0) {
       return Refused(errno == EBADF
                          ? std::string("standard output is closed: the pick has nowhere to go")
                          : std::string("no terminal to draw on: /dev/tty: ") +
                                std::strerror(errno));
     }
+    for (auto* request : {&choices.request, &choices.dirRequest}) {
+      if (*request && (*request)->file == "-") (*request)->outputFd = outputFd;
+    }
+  }
+  // Found out before the user browses, not after the pick.
+  if (WriteRefused(choices.request, "the pick") ||
+      WriteRefused(choices.dirRequest, "the directory")) {
+    return {nullptr, kExitFailed};
   }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return Refused("standard input and output must be a terminal");
@@ -476,5 +516,5 @@ TerminalStart MakeTerminalMachine(int argc, char** argv) {
       DosFileSystem::FromHost(WorkingDirectory(), Environment("QUORVANTEL_DRIVES").value_or(""),
                               DosDirectoryOf(argc > 0 ? argv[0] : ""));
   return {std::make_unique<TerminalMachine>(facts, std::move(arguments), std::move(fileSystem),
-                                            std::move(choice.request))};
+                                            std::move(choices))};
 }

@@ -11,6 +11,7 @@ struct TerminalStart {
 };
 
 // The machine on the terminal of standard input and output. None when that terminal cannot
-// serve (not a terminal, TERM unset or dumb, smaller than 80x23): one line on standard error
-// says why, nothing is drawn, and the status to end with is 1.
+// serve (not a terminal, TERM unset or dumb, smaller than 80x23), or a choose mode's file could
+// not be written: one line on standard error says why, nothing is drawn, and the status to end
+// with is 1 for the terminal, 2 for the file.
 TerminalStart MakeTerminalMachine(int argc, char** argv);

@@ -25,6 +25,7 @@ void RunPickLoop() {
     Str80 pathAndMask = ShellState.DirPrefix;
     pathAndMask += ShellState.Mask;
     ShellState.ChosenPath = ChooseFile(pathAndMask, ShellState.PickCode);
+    if (ShellState.PickCode == kGaveUp && DirChoiceRequested()) EndWithDirChoice();
     if (ShellState.PickCode != 0) Farewell();
     if (ChoiceRequested()) EndWithChoice();
 

@@ -1,5 +1,6 @@
 #include "shell/program_end.h"
 
+#include "picker/choose_file.h"
 #include "platform/dos_services.h"
 #include "platform/exit_status.h"
 #include "platform/screen_kit.h"
@@ -15,13 +16,22 @@ void SayFarewell() {
   WriteConsoleLine("Thanks for using QUORVANTEL!");
 }
 
-}  // namespace
-
-void EndWithChoice() {
+void ClearForChoice() {
   DisposeScreenSlot(1);
   ClearScreen();
   ResetTextMode();
+}
+
+}  // namespace
+
+void EndWithChoice() {
+  ClearForChoice();
   EndProgram(HandOverChoice(ShellState.ChosenPath) ? kExitPicked : kExitFailed);
+}
+
+void EndWithDirChoice() {
+  ClearForChoice();
+  EndProgram(HandOverDirChoice(LastListedDir) ? kExitPicked : kExitFailed);
 }
 
 void Farewell() {

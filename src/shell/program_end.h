@@ -16,3 +16,6 @@
 // the screen put back as Farewell puts it, then exit code 0 once the picked file's host path is
 // written, 2 when it could not be. No goodbye: the script's next program takes the terminal.
 [[noreturn]] void EndWithChoice();
+
+// The same at Escape with --choose-dir: the host path of the directory listed last is written.
+[[noreturn]] void EndWithDirChoice();

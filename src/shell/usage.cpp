@@ -8,7 +8,8 @@
 namespace {
 
 constexpr std::string_view kHelp = R"(Usage: quorvantel [MASK] [VIEWER] [#X] [#N] [#S] [#F]
-       quorvantel [MASK] --choose-file=FILE | --choose-file0=FILE
+       quorvantel [MASK] [--choose-file=FILE | --choose-file0=FILE]
+                  [--choose-dir=FILE]
        quorvantel --help | --version
 
 A full-screen file chooser and launcher for the terminal, in the manner of a
@@ -31,6 +32,12 @@ Quote the words: the shell would expand * and take # for a comment.
              standard output, and the screen then goes to /dev/tty.
   --choose-file0=FILE
              the same with NUL after the path, for names that hold newlines
+  --choose-dir=FILE
+             Escape writes the host path of the directory listed last and a
+             newline into FILE and ends with status 0; with --choose-file a
+             pick still writes the file's path. A FILE that cannot be written
+             is refused before the screen is drawn, with status 2. These modes
+             draw on the alternate screen: the shell's screen comes back.
   --help     show this text and end
   --version  show the version and end
 
@@ -51,8 +58,8 @@ a program's dosbox.conf; PAGER, VISUAL, EDITOR, the viewers' tools; STY and
 TMUX, which tell GNU screen (no mouse there) from tmux.
 
 Exit status: 1 after the farewell or a refused terminal, 0 after --help and
---version and after a pick with --choose-file, 2 when that pick could not be
-written. More in quorvantel(1).
+--version, after a pick with --choose-file and after Escape with
+--choose-dir, 2 when that path could not be written. More in quorvantel(1).
 )";
 
 }  // namespace

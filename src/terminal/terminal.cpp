@@ -21,6 +21,7 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 termios startModes;
 volatile sig_atomic_t captured = 0;
 volatile sig_atomic_t rawActive = 0;
+volatile sig_atomic_t onAlternateScreen = 0;
 volatile sig_atomic_t eventsNoted = 0;  // spares a read of the empty pipe
 int eventPipe[2] = {-1, -1};
 std::terminate_handler previousTerminate = nullptr;
@@ -48,9 +49,17 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// Async-signal-safe, so that the handlers can use it.
-void PutBack() {
+constexpr std::string_view kAlternateScreenOn = "\x1b[?1049h";
+constexpr std::string_view kAlternateScreenOff = "\x1b[?1049l";
+
+// Async-signal-safe, so that the handlers can use it. The screen is left first, so that the
+// modes are put back on the shell's own screen.
+void PutBack(bool leaveScreen = true) {
   if (!rawActive) return;
+  if (leaveScreen && onAlternateScreen) {
+    WriteAll(STDOUT_FILENO, kAlternateScreenOff.data(), kAlternateScreenOff.size());
+    onAlternateScreen = 0;
+  }
   const std::string_view modes = ExitModes();
   WriteAll(STDOUT_FILENO, modes.data(), modes.size());
   tcsetattr(STDIN_FILENO, TCSANOW, &startModes);
@@ -197,6 +206,16 @@ void EnterRawMode() {
 
 void RestoreTerminal() {
   PutBack();
+}
+
+void LendTerminal() {
+  PutBack(false);
+}
+
+void EnterAlternateScreen() {
+  if (!rawActive) return;
+  WriteTerminal(kAlternateScreenOn);
+  onAlternateScreen = 1;
 }
 
 bool WriteTerminal(std::string_view bytes) {

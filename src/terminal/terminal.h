@@ -36,6 +36,12 @@ bool CaptureTerminal();
 void EnterRawMode();
 // The terminal as found at start, contents left as they are. Safe to call more than once.
 void RestoreTerminal();
+// The same for a child program, which draws where the program drew: the alternate screen, if
+// the program is on it, stays.
+void LendTerminal();
+// The alternate screen, as pickers used from $(...) take it, so that the shell's screen comes
+// back: entered now, and left by RestoreTerminal and the signal handlers. In raw mode.
+void EnterAlternateScreen();
 
 // All the bytes, or false when the terminal is gone.
 bool WriteTerminal(std::string_view bytes);

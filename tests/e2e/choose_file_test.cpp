@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <memory>
@@ -23,9 +24,10 @@ class ChooseFileTest : public testing::Test {
   }
 
   // The program started by a shell script, as "$0".
-  std::unique_ptr<TerminalSession> RunFromScript(const std::string& script,
-                                                 int standardOutput = -1) {
-    SessionOptions options = Options({"-c", script, QV_BINARY}, standardOutput);
+  std::unique_ptr<TerminalSession> RunFromScript(const std::string& script, int standardOutput = -1,
+                                                 std::vector<std::string> arguments = {}) {
+    arguments.insert(arguments.begin(), {"-c", script, QV_BINARY});
+    SessionOptions options = Options(std::move(arguments), standardOutput);
     options.program = "/bin/sh";
     return std::make_unique<TerminalSession>(std::move(options));
   }
@@ -85,30 +87,158 @@ TEST_F(ChooseFileTest, APickWritesTheHostPathAsItsBytesAndEndsWithStatus0) {
   }
 }
 
-TEST_F(ChooseFileTest, EscapeWritesNothingAndEndsWithStatus1) {
+// The choose modes draw on the alternate screen: at the end the shell's screen is back as it was,
+// with no farewell on it.
+TEST_F(ChooseFileTest, TheShellsScreenComesBackAtTheEnd) {
   files_.AddFile("README.TXT", "content");
-  for (const char* option : {"--choose-file=", "--choose-file0="}) {
-    SCOPED_TRACE(option);
-    auto session = Run({option + OutPath()});
+  struct Case {
+    const char* what;
+    std::string option;
+    std::string_view key;  // empty: SIGTERM from outside
+    ExitStatus status;
+    std::optional<std::string> written;
+  };
+  const std::vector<Case> cases = {
+      {"Escape writes no pick", "--choose-file=", xterm::kEscape, ExitStatus::Exited(1),
+       std::nullopt},
+      {"nor with NUL", "--choose-file0=", xterm::kEscape, ExitStatus::Exited(1), std::nullopt},
+      {"a pick", "--choose-file=", xterm::kEnter, ExitStatus::Exited(0),
+       files_.Path() + "/README.TXT\n"},
+      {"Escape writes the directory", "--choose-dir=", xterm::kEscape, ExitStatus::Exited(0),
+       files_.Path() + "\n"},
+      {"a signal", "--choose-dir=", "", ExitStatus::KilledBy(SIGTERM), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto session = RunFromScript("printf 'the shell was here\\n'; exec \"$0\" \"$1\"", -1,
+                                 {c.option + OutPath()});
     ASSERT_TRUE(session->Start());
     ASSERT_TRUE(WaitForTheFile(*session));
-    session->Send(xterm::kEscape);
-    ASSERT_TRUE(session->WaitFor([&] { return FarewellShown(*session); }, "the farewell"));
-    EXPECT_EQ(session->WaitExit(), ExitStatus::Exited(1));
-    EXPECT_EQ(out_.Contents("pick"), std::nullopt);
+    EXPECT_TRUE(session->AltScreen());
+    if (c.key.empty()) {
+      session->Signal(SIGTERM);
+    } else {
+      session->Send(c.key);
+    }
+    EXPECT_EQ(session->WaitExit(), c.status);
+    EXPECT_EQ(out_.Contents("pick"), c.written);
+    EXPECT_FALSE(session->AltScreen());
+    EXPECT_EQ(session->RowText(1), "the shell was here" + std::string(62, ' '));
+    EXPECT_EQ(session->RowText(2), std::string(80, ' '));
+    EXPECT_FALSE(FarewellShown(*session));
+    EXPECT_TRUE(TerminalAsFound(*session));
+    unlink(OutPath().c_str());
   }
 }
 
-TEST_F(ChooseFileTest, AFileThatCannotBeWrittenEndsWithStatus2AndAReason) {
+// A run that fails says why on standard error after the alternate screen is left, so that the
+// line stays on the shell's screen: here --choose-dir leaves the pick to #F, whose FDATA.BAT
+// cannot be written.
+TEST_F(ChooseFileTest, AFailuresLineStaysOnTheShellsScreen) {
   files_.AddFile("README.TXT", "content");
-  auto session = Run({"--choose-file=" + out_.Path() + "/missing/pick"});
+  files_.AddDirectory("FDATA.BAT");
+  auto session = Run({"--choose-dir=" + OutPath(), "#F"});
+  ASSERT_TRUE(session->Start());
+  ASSERT_TRUE(WaitForListing(*session, "D:\\*.*", 1));
+  session->Send(xterm::kEnd);
+  session->Send(xterm::kEnter);
+  ASSERT_TRUE(session->WaitFor(
+      [&] { return session->ScreenDump().find("cannot write FDATA.BAT") != std::string::npos; },
+      "COMMAND.COM's message"));
+  session->Send("x");
+  EXPECT_EQ(session->WaitExit(), ExitStatus::Exited(2));
+  EXPECT_FALSE(session->AltScreen());
+  EXPECT_EQ(session->RowText(1),
+            "quorvantel: FDATA.BAT could not be written" + std::string(38, ' '));
+  EXPECT_EQ(out_.Contents("pick"), std::nullopt);
+}
+
+// Found out before the screen is drawn, not after the user has picked.
+TEST_F(ChooseFileTest, AFileThatCannotBeWrittenIsRefusedBeforeTheScreen) {
+  const std::string file = files_.AddFile("README.TXT", "content");
+  struct Case {
+    std::string word;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"--choose-file=/nonexistent/x",
+       "cannot write the pick to \"/nonexistent/x\": /nonexistent: No such file or directory"},
+      {"--choose-dir=/nonexistent/x",
+       "cannot write the directory to \"/nonexistent/x\": /nonexistent: No such file or "
+       "directory"},
+      {"--choose-file0=" + out_.Path(),
+       "cannot write the pick to \"" + out_.Path() + "\": Is a directory"},
+      {"--choose-dir=" + file + "/x",
+       "cannot write the directory to \"" + file + "/x\": " + file + ": Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    auto session = Run({c.word});
+    ASSERT_TRUE(session->Start());
+    EXPECT_EQ(session->WaitExit(), ExitStatus::Exited(2));
+    EXPECT_EQ(session->RawOutput(), "quorvantel: " + c.message + "\r\n");
+  }
+}
+
+// A directory removed while the user browses: the write fails at the end, and says why.
+TEST_F(ChooseFileTest, AFileThatCannotBeWrittenAtTheEndEndsWithStatus2AndAReason) {
+  files_.AddFile("README.TXT", "content");
+  const std::string gone = out_.AddDirectory("gone");
+  auto session = Run({"--choose-file=" + gone + "/pick"});
   ASSERT_TRUE(session->Start());
   ASSERT_TRUE(WaitForTheFile(*session));
+  ASSERT_EQ(rmdir(gone.c_str()), 0);
   session->Send(xterm::kEnter);
   EXPECT_EQ(session->WaitExit(), ExitStatus::Exited(2));
-  EXPECT_NE(session->RawOutput().find("quorvantel: cannot write the pick to"), std::string::npos)
+  EXPECT_NE(session->RawOutput().find("quorvantel: cannot write the pick to \"" + gone +
+                                      "/pick\": No such file or directory"),
+            std::string::npos)
       << Escaped(session->RawOutput());
   EXPECT_EQ(session->TermiosNow(), session->TermiosAtStart());
+}
+
+// --choose-dir: at Escape the directory listed last, as the host names it; with --choose-file
+// too, a pick writes the file's path alone.
+TEST_F(ChooseFileTest, EscapeWritesTheDirectoryListedLast) {
+  files_.AddFile("My Docs/notes.txt", "content");
+  const std::string sub = files_.Path() + "/My Docs";
+  const std::string dirWord = "--choose-dir=" + out_.Path() + "/dir";
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    std::string_view key;
+    std::optional<std::string> dir;
+    std::optional<std::string> pick;
+  };
+  const std::vector<Case> cases = {
+      {"Escape", {dirWord}, xterm::kEscape, sub + "\n", std::nullopt},
+      {"Escape with both",
+       {dirWord, "--choose-file=" + OutPath()},
+       xterm::kEscape,
+       sub + "\n",
+       std::nullopt},
+      {"a pick with both",
+       {"--choose-file=" + OutPath(), dirWord},
+       xterm::kEnter,
+       std::nullopt,
+       sub + "/notes.txt\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto session = Run(c.words);
+    ASSERT_TRUE(session->Start());
+    ASSERT_TRUE(WaitForListing(*session, "D:\\*.*", 0));
+    session->Send(xterm::kEnter);
+    ASSERT_TRUE(WaitForListing(*session, "D:\\MYDOCS~1\\*.*", 1));
+    session->Send(xterm::kEnd);
+    session->Send(c.key);
+    EXPECT_EQ(session->WaitExit(), ExitStatus::Exited(0));
+    EXPECT_EQ(out_.Contents("dir"), c.dir);
+    EXPECT_EQ(out_.Contents("pick"), c.pick);
+    EXPECT_TRUE(TerminalAsFound(*session));
+    unlink((out_.Path() + "/dir").c_str());
+    unlink(OutPath().c_str());
+  }
 }
 
 // As with fzf: vi "$(quorvantel --choose-file=-)". The screen goes to the terminal, the pipe
@@ -116,19 +246,21 @@ TEST_F(ChooseFileTest, AFileThatCannotBeWrittenEndsWithStatus2AndAReason) {
 TEST_F(ChooseFileTest, StandardOutputThatIsAPipeGetsThePathAloneWhileTheTerminalShowsTheList) {
   files_.AddFile("My Notes.txt", "content");
   struct Case {
+    const char* word;
     const char* key;
     std::optional<int> status;
     std::string piped;
   };
   const std::vector<Case> cases = {
-      {"\r", 0, files_.Path() + "/My Notes.txt\n"},
-      {"\x1b", 1, ""},
+      {"--choose-file=-", "\r", 0, files_.Path() + "/My Notes.txt\n"},
+      {"--choose-file=-", "\x1b", 1, ""},
+      {"--choose-dir=-", "\x1b", 0, files_.Path() + "\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.status.value_or(-1));
+    SCOPED_TRACE(std::string(c.word) + " " + Escaped(c.key));
     int pipeFds[2];
     ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
-    auto session = Run({"--choose-file=-"}, pipeFds[1]);
+    auto session = Run({c.word}, pipeFds[1]);
     ASSERT_TRUE(session->Start());
     close(pipeFds[1]);
     ASSERT_TRUE(WaitForTheFile(*session));

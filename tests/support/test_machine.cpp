@@ -142,11 +142,11 @@ void TestMachine::Exit(int code) {
   throw ProgramEnded{code};
 }
 
-bool TestMachine::HandOverChoice(std::string_view dosPath) {
+bool TestMachine::HandOver(std::string_view dosPath, std::vector<std::string>& handedOver) {
   std::uint16_t error = 0;
   const auto hostPath = fs.HostPath(dosPath, error);
   if (!hostPath) return false;
-  choices.push_back(*hostPath);
+  handedOver.push_back(*hostPath);
   return !options.choiceFails;
 }
 

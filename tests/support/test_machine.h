@@ -22,8 +22,9 @@ struct TestMachineOptions {
   bool mouse = true;
   std::vector<std::string> arguments;
   std::map<std::string, std::string> environment;
-  bool choiceRequested = false;  // as with --choose-file
-  bool choiceFails = false;      // the choice's file cannot be written
+  bool choiceRequested = false;     // as with --choose-file
+  bool dirChoiceRequested = false;  // as with --choose-dir
+  bool choiceFails = false;         // the choice's file cannot be written
 };
 
 struct RecordedTone {
@@ -69,6 +70,7 @@ class TestMachine : public Machine {
   std::vector<std::string> consoleLines;
   std::vector<std::string> errorLines;  // standard error
   std::vector<std::string> choices;     // host paths handed over
+  std::vector<std::string> dirChoices;  // host paths of directories handed over
   int pumps = 0;
   int mouseTrackingChanges = 0;
   bool mouseTracking = false;
@@ -112,12 +114,17 @@ class TestMachine : public Machine {
   std::uint8_t ChildExitCode() const override { return childExitCode_; }
   [[noreturn]] void Exit(int code) override;
   bool ChoiceRequested() const override { return options.choiceRequested; }
-  bool HandOverChoice(std::string_view dosPath) override;
+  bool HandOverChoice(std::string_view dosPath) override { return HandOver(dosPath, choices); }
+  bool DirChoiceRequested() const override { return options.dirChoiceRequested; }
+  bool HandOverDirChoice(std::string_view dosPath) override {
+    return HandOver(dosPath, dirChoices);
+  }
   std::optional<std::string> HostEnvironment(const std::string& name) const override;
   const std::vector<std::string>& Arguments() const override { return options.arguments; }
   DosFileSystem& FileSystem() override { return fs; }
 
  private:
+  bool HandOver(std::string_view dosPath, std::vector<std::string>& handedOver);
   struct Step {
     enum class Kind { Bytes, Key, MouseMove, MouseDown, MouseUp, Wait } kind = Kind::Wait;
     std::string bytes;

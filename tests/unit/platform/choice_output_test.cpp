@@ -29,6 +29,7 @@ TEST(ChoiceWords, AreTakenOutOfTheCommandLine) {
     std::string file;  // empty: no request
     char terminator;
     bool error;
+    std::string dir = "";  // empty: no request
   };
   const std::vector<Case> cases = {
       {{"*.TXT", "#N"}, {"*.TXT", "#N"}, "", '\n', false},
@@ -41,9 +42,14 @@ TEST(ChoiceWords, AreTakenOutOfTheCommandLine) {
       {{"--choose-file"}, {}, "", '\n', true},
       {{"--choose-file="}, {}, "", '\n', true},
       {{"--choose-file0"}, {}, "", '\n', true},
+      {{"--choose-dir=/tmp/d", "*.TXT"}, {"*.TXT"}, "", '\n', false, "/tmp/d"},
+      {{"--choose-dir=-", "--choose-file0=-"}, {}, "-", '\0', false, "-"},
+      {{"--choose-dir=one", "--choose-dir=two"}, {}, "", '\n', false, "two"},
+      {{"--choose-dir"}, {}, "", '\n', true},
+      {{"--choose-dir="}, {}, "", '\n', true},
       // Other words that only look alike stay DOS words (viewer names).
-      {{"--choose-files=x", "--choose-file1=y"},
-       {"--choose-files=x", "--choose-file1=y"},
+      {{"--choose-files=x", "--choose-file1=y", "--choose-dir0=z"},
+       {"--choose-files=x", "--choose-file1=y", "--choose-dir0=z"},
        "",
        '\n',
        false},
@@ -55,13 +61,20 @@ TEST(ChoiceWords, AreTakenOutOfTheCommandLine) {
     EXPECT_EQ(arguments, c.left);
     EXPECT_EQ(!words.error.empty(), c.error) << words.error;
     if (c.error) {
-      EXPECT_NE(words.error.find("--choose-file"), std::string::npos);
+      const std::string option = c.arguments[0].substr(0, c.arguments[0].find('='));
+      EXPECT_EQ(words.error.rfind(option + " needs a file: " + option + "=FILE", 0), 0u)
+          << words.error;
     }
     ASSERT_EQ(words.request.has_value(), !c.file.empty());
     if (words.request) {
       EXPECT_EQ(words.request->file, c.file);
       EXPECT_EQ(words.request->terminator, c.terminator);
       EXPECT_EQ(words.request->outputFd, -1);
+    }
+    ASSERT_EQ(words.dirRequest.has_value(), !c.dir.empty());
+    if (words.dirRequest) {
+      EXPECT_EQ(words.dirRequest->file, c.dir);
+      EXPECT_EQ(words.dirRequest->terminator, '\n');
     }
   }
 }
@@ -179,6 +192,51 @@ TEST(WriteChoice, AReaderThatWentAwayIsAnErrorNotADeath) {
   EXPECT_FALSE(WriteChoice({"-", '\n', pipeFds[1]}, "/d/x", error));
   EXPECT_FALSE(error.empty());
   close(pipeFds[1]);
+}
+
+// What would make the write fail is found before the run, as a user sees it, and nothing is
+// created meanwhile.
+TEST(ChoiceTargetProblem, NamesWhatStandsInTheWay) {
+  ScratchDirectory tmp;
+  chmod(tmp.Path().c_str(), 0755);
+  const std::string open = tmp.AddDirectory("open");
+  chmod(open.c_str(), 0777);
+  const std::string dangling = open + "/dangling";
+  ASSERT_EQ(symlink((open + "/nowhere").c_str(), dangling.c_str()), 0);
+  const std::string dir = tmp.AddDirectory("open/dir");
+  const std::string locked = tmp.AddDirectory("locked");
+  const std::string kept = tmp.AddFile("locked/kept", "x");
+  chmod(kept.c_str(), 0666);
+  const std::string link = open + "/link";
+  ASSERT_EQ(symlink(kept.c_str(), link.c_str()), 0);
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string problem;  // empty: none
+  };
+  const std::vector<Case> cases = {
+      {"a new file", open + "/new", ""},
+      {"an old file", tmp.AddFile("open/old", "x"), ""},
+      {"standard output", "-", ""},
+      {"a device", "/dev/null", ""},
+      {"a missing directory", "/nonexistent/x", "/nonexistent: No such file or directory"},
+      {"a file for a directory", open + "/old/x", open + "/old: Not a directory"},
+      {"a directory", dir, "Is a directory"},
+      {"a link to nothing", dangling, "a link to nothing"},
+      {"a directory it may not write", locked + "/new", locked + ": Permission denied"},
+      {"a link into it", link, locked + ": Permission denied"},
+  };
+  std::string expected;
+  for (const Case& c : cases) expected += std::string(c.name) + ": " + c.problem + "\n";
+  EXPECT_EQ(AsUnprivileged([&] {
+              std::string seen;
+              for (const Case& c : cases) {
+                seen += std::string(c.name) + ": " + ChoiceTargetProblem({c.file, '\n'}) + "\n";
+              }
+              return seen;
+            }),
+            expected);
+  EXPECT_EQ(EntriesIn(open), (std::vector<std::string>{"dangling", "dir", "link", "old"}));
 }
 
 }  // namespace

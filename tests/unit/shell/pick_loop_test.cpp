@@ -236,3 +236,52 @@ TEST_F(RunPickLoopTest, AChoiceThatCannotBeWrittenEndsWithStatus2) {
 }
 
 }  // namespace
+
+// --choose-dir: Escape hands over the directory listed last; a pick is opened as without it,
+// unless --choose-file takes it.
+TEST_F(RunPickLoopTest, ADirChoiceHandsOverTheDirectoryListedLastAtEscape) {
+  struct Case {
+    const char* what;
+    bool choice;
+    bool choiceFails;
+    bool pickInSub;  // after Enter into SUB, a pick of its last file, then Escape
+    int status;
+    std::vector<std::string> choices;
+    std::vector<std::string> dirChoices;
+    std::size_t runs;
+  };
+  const std::string sub = drives.c + "/SUB";
+  const std::vector<Case> cases = {
+      {"Escape", false, false, false, 0, {}, {sub}, 0},
+      {"a pick opened first", false, false, true, 0, {}, {sub}, 1},
+      {"a pick that --choose-file takes", true, false, true, 0, {sub + "/B.DOC"}, {}, 0},
+      {"Escape with --choose-file", true, false, false, 0, {}, {sub}, 0},
+      {"a file that cannot be written", false, true, false, 2, {}, {sub}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMachineOptions options = WithArguments({"#N"});
+    options.choiceRequested = c.choice;
+    options.dirChoiceRequested = true;
+    options.choiceFails = c.choiceFails;
+    MachineWith(options);
+    machine->PressKey(KeyEnter);  // into SUB
+    if (c.pickInSub) PickLast();
+    machine->PressKey(KeyEscape);
+    EXPECT_EQ(Run(), c.status);
+    EXPECT_EQ(machine->choices, c.choices);
+    EXPECT_EQ(machine->dirChoices, c.dirChoices);
+    EXPECT_EQ(machine->runs.size(), c.runs);
+    EXPECT_TRUE(machine->consoleLines.empty());
+    EXPECT_TRUE(machine->terminalReset);
+  }
+}
+
+// A drive's root is handed over as the drive's host directory.
+TEST_F(RunPickLoopTest, ADirChoiceAtARootHandsOverTheDrivesDirectory) {
+  TestMachineOptions options;
+  options.dirChoiceRequested = true;
+  MachineWith(options).PressKey(KeyEscape);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(machine->dirChoices, std::vector<std::string>{drives.c});
+}
