@@ -507,7 +507,8 @@ TerminalStart MakeTerminalMachine(int argc, char** argv) {
     const TerminfoCapabilities& found = entry->capabilities;
     facts.capabilities = {.backColorErase = found.backColorErase,
                           .scrollRegion = found.scrollRegion,
-                          .eraseChars = found.eraseChars};
+                          .eraseChars = found.eraseChars,
+                          .repeatChar = found.repeatChar};
     facts.askMargins = found.leftRightMargins;
   }
   SetExitModes(ModesAtExit(facts.resets));

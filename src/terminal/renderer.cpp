@@ -569,8 +569,9 @@ void Renderer::SendRow(std::span<const Cell> cells, int row, int cols, std::stri
     const int marginRight = marginRight_ < 0 ? termCols_ - 1 : marginRight_;
     if (col < marginLeft_ || col > marginRight) ResetMargins(out);
     // A run of blanks in one pen: erasing them costs a few bytes whatever their number, and a
-    // move over them afterwards.
-    if (capabilities_.eraseChars && !MarginsSet() && Erasable(want)) {
+    // move over them afterwards. A blank and REP leave the cursor past the run: where the
+    // terminal repeats, that costs no more.
+    if (capabilities_.eraseChars && !capabilities_.repeatChar && !MarginsSet() && Erasable(want)) {
       int last = col;
       for (int end = col; end < cols && SameCell(Shown(cells[base + end]), want); ++end) {
         if (!SameCell(want, shown_[base + end])) last = end;
@@ -608,8 +609,28 @@ void Renderer::SendRow(std::span<const Cell> cells, int row, int cols, std::stri
     }
     Move(row, col, out);
     SetStyle(style, out);
-    PutGlyph(want.ch, out);
+    std::string glyph;
+    PutGlyph(want.ch, glyph);
+    out += glyph;
     shown_[base + col] = want;
+    // The same cell again up to the last one of the run that changes, never past the right
+    // margin or the terminal's last column: REP repeats the character just written, when that is
+    // shorter than the characters it stands for.
+    if (capabilities_.repeatChar) {
+      const int limit = MarginsSet() ? std::min(cols, marginRight + 1) : cols;
+      int last = col;
+      std::size_t changed = 0;
+      for (int next = col + 1; next < limit && SameCell(Shown(cells[base + next]), want); ++next) {
+        if (SameCell(want, shown_[base + next])) continue;
+        last = next;
+        ++changed;
+      }
+      if (last > col && CsiLength(last - col) < changed * glyph.size()) {
+        AppendCsi(out, last - col, 'b');
+        std::fill(shown_.begin() + base + col + 1, shown_.begin() + base + last + 1, want);
+        col = last;
+      }
+    }
     // At the last column or the right margin the cursor stays or moves on or waits to wrap,
     // depending on the terminal.
     if (col + 1 < termCols_ && !(MarginsSet() && col == marginRight)) {

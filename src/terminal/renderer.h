@@ -17,10 +17,12 @@ struct TerminalCapabilities {
   bool scrollRegion = true;
   bool eraseChars = false;        // ECH
   bool leftRightMargins = false;  // DECLRMM and DECSLRM
+  bool repeatChar = false;        // REP: the character just written, n times more
 };
 
 // Turns video memory into the bytes that bring a terminal from what it shows to those cells:
-// changed cells only, the shortest cursor moves, colour changes only where the attribute changes.
+// changed cells only, the shortest cursor moves, colour changes only where the attribute changes,
+// a run of one cell as the cell and REP where the terminal repeats and that is shorter.
 // It never writes: the caller sends the bytes. It expects auto-wrap off and no output processing
 // (a line feed only moves down). Rows that moved up or down by a few rows are scrolled with a
 // scroll region when that is cheaper than sending their cells: with bce the line scrolled in

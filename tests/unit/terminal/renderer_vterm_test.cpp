@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,20 @@ constexpr TerminalCapabilities kNoBce{
 constexpr TerminalCapabilities kNoScroll{
     .backColorErase = true, .scrollRegion = false, .eraseChars = false};
 constexpr TerminalCapabilities kBare{.scrollRegion = false};
+constexpr TerminalCapabilities kXtermRep{.backColorErase = true,
+                                         .scrollRegion = true,
+                                         .eraseChars = true,
+                                         .leftRightMargins = true,
+                                         .repeatChar = true};
+constexpr TerminalCapabilities kRepNoBce{
+    .backColorErase = false, .scrollRegion = true, .eraseChars = true, .repeatChar = true};
+
+// The cells from column `from` to `to` of a row (counted from 0) made one cell.
+std::vector<Cell> WithRun(std::vector<Cell> cells, int row, int from, int to, Cell cell) {
+  std::fill(cells.begin() + row * kScreenCols + from, cells.begin() + row * kScreenCols + to + 1,
+            cell);
+  return cells;
+}
 
 TEST(RendererOnEmulator, BytesTurnTheOldScreenIntoTheNewOne) {
   // A list of 1,000 entries shows entries 0 to 74 in its first page; the bar in the last row.
@@ -211,6 +226,27 @@ TEST(RendererOnEmulator, BytesTurnTheOldScreenIntoTheNewOne) {
       {"blanks in colour, bce", kBce, {Block('x', 0x1E), Block(' ', 0x1F)}, {}, "\x1b[60X"},
       {"blanks in colour, no bce", kNoBce, {Block('x', 0x1E), Block(' ', 0x1F)}, {}},
       {"default blanks, no bce", kNoBce, {Block('x', 0x1E), Block(' ', 0x07)}, {}, "\x1b[60X"},
+      // A run of one cell is the cell and REP: of a dot to the last column, of a frame's rule in
+      // a UTF-8 glyph of three bytes, and of blanks in colour, with or without bce.
+      {"a page, rep", kXtermRep, {Page(0, 70, 1000)}, {}, "\u2550\x1b[73b"},
+      {"dots to the last column, rep", kXtermRep, {Page(0, 70, 1000)}, {}, "\u00b7\x1b[79b"},
+      {"Down, margins, rep",
+       kXtermRep,
+       {Page(0, 70, 1000), Page(5, 75, 1000), Page(10, 80, 1000), Block('x', 0x1E)},
+       true,
+       "x\x1b[59b"},
+      // A run that goes on past the right margin stops at it; the margins go before the rest.
+      {"a run across the right margin, rep",
+       kXtermRep,
+       {Page(0, 70, 1000), Page(5, 75, 1000), WithRun(Page(5, 75, 1000), 12, 10, 79, {'x', 0x1E})},
+       true,
+       "x\x1b[57b\x1b[s"},
+      {"blanks in colour, rep, no bce",
+       kRepNoBce,
+       {Block('x', 0x1E), Block(' ', 0x1F)},
+       {},
+       " \x1b[59b"},
+      {"blanks in colour, rep", kXtermRep, {Block('x', 0x1E), Block(' ', 0x1F)}, {}, " \x1b[59b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -252,6 +288,21 @@ TEST(RendererOnEmulator, BceMakesTheScrolledInLineCheaper) {
     out.clear();
     renderer.Render(Page(5, 75, 1000), kHidden, 0, out);
     bytes[bce] = out.size();
+  }
+  EXPECT_LT(bytes[1], bytes[0]);
+}
+
+// A screen of runs (the dots, the rules, the list's blanks) costs fewer bytes with REP.
+TEST(RendererOnEmulator, RepeatMakesRunsCheaper) {
+  std::size_t bytes[2];
+  for (const bool rep : {false, true}) {
+    Renderer renderer(true, false, rep ? kXtermRep : kXterm);
+    renderer.SetTerminalSize(kRows, kScreenCols);
+    renderer.Cleared();
+    std::string out;
+    renderer.Render(Page(0, 70, 1000), kHidden, 0, out);
+    bytes[rep] = out.size();
+    EXPECT_EQ(std::regex_search(out, std::regex("\x1b\\[[0-9]*b")), rep) << out;
   }
   EXPECT_LT(bytes[1], bytes[0]);
 }
