@@ -508,7 +508,9 @@ TerminalStart MakeTerminalMachine(int argc, char** argv) {
     facts.capabilities = {.backColorErase = found.backColorErase,
                           .scrollRegion = found.scrollRegion,
                           .eraseChars = found.eraseChars,
-                          .repeatChar = found.repeatChar};
+                          // Whatever TERM says: GNU screen repeats nothing, tmux only ASCII.
+                          .repeatChar = found.repeatChar && !UnderGnuScreen(*term),
+                          .repeatAsciiOnly = Environment("TMUX").has_value()};
     facts.askMargins = found.leftRightMargins;
   }
   SetExitModes(ModesAtExit(facts.resets));

@@ -616,7 +616,8 @@ void Renderer::SendRow(std::span<const Cell> cells, int row, int cols, std::stri
     // The same cell again up to the last one of the run that changes, never past the right
     // margin or the terminal's last column: REP repeats the character just written, when that is
     // shorter than the characters it stands for.
-    if (capabilities_.repeatChar) {
+    if (capabilities_.repeatChar &&
+        (!capabilities_.repeatAsciiOnly || static_cast<unsigned char>(glyph[0]) < 0x80)) {
       const int limit = MarginsSet() ? std::min(cols, marginRight + 1) : cols;
       int last = col;
       std::size_t changed = 0;

@@ -18,6 +18,7 @@ struct TerminalCapabilities {
   bool eraseChars = false;        // ECH
   bool leftRightMargins = false;  // DECLRMM and DECSLRM
   bool repeatChar = false;        // REP: the character just written, n times more
+  bool repeatAsciiOnly = false;   // REP after an ASCII character only
 };
 
 // Turns video memory into the bytes that bring a terminal from what it shows to those cells:

@@ -292,19 +292,40 @@ TEST(RendererOnEmulator, BceMakesTheScrolledInLineCheaper) {
   EXPECT_LT(bytes[1], bytes[0]);
 }
 
-// A screen of runs (the dots, the rules, the list's blanks) costs fewer bytes with REP.
+// A screen of runs (the dots, the rules, the list's blanks) costs fewer bytes with REP, and fewer
+// still where REP may follow any character and not only an ASCII one.
 TEST(RendererOnEmulator, RepeatMakesRunsCheaper) {
-  std::size_t bytes[2];
-  for (const bool rep : {false, true}) {
-    Renderer renderer(true, false, rep ? kXtermRep : kXterm);
+  TerminalCapabilities asciiOnly = kXtermRep;
+  asciiOnly.repeatAsciiOnly = true;
+  const struct {
+    const char* what;
+    TerminalCapabilities capabilities;
+    bool afterAscii, afterOther;  // REP follows such a character
+  } cases[] = {
+      {"no rep", kXterm, false, false},
+      {"rep after ASCII only", asciiOnly, true, false},
+      {"rep", kXtermRep, true, true},
+  };
+  const std::regex afterAscii("[\\x20-\\x7e]\x1b\\[[0-9]*b");
+  const std::regex afterOther("[\\x80-\\xff]\x1b\\[[0-9]*b");
+  std::optional<std::size_t> before;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Renderer renderer(true, false, c.capabilities);
     renderer.SetTerminalSize(kRows, kScreenCols);
     renderer.Cleared();
     std::string out;
     renderer.Render(Page(0, 70, 1000), kHidden, 0, out);
-    bytes[rep] = out.size();
-    EXPECT_EQ(std::regex_search(out, std::regex("\x1b\\[[0-9]*b")), rep) << out;
+    Emulator terminal;
+    terminal.Feed(out);
+    EXPECT_EQ(terminal.Difference(*Painted(Page(0, 70, 1000))), "") << out;
+    EXPECT_EQ(std::regex_search(out, afterAscii), c.afterAscii) << out;
+    EXPECT_EQ(std::regex_search(out, afterOther), c.afterOther) << out;
+    if (before) {
+      EXPECT_LT(out.size(), *before);
+    }
+    before = out.size();
   }
-  EXPECT_LT(bytes[1], bytes[0]);
 }
 
 // Before anyone else writes, and when a resize leaves them in doubt, the region and the margins
