@@ -18,7 +18,7 @@ BUILD_PACKAGES := cmake g++ make libncurses-dev
 TEST_PACKAGES  := pkg-config libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-14-dev \
                   valgrind xxd dpkg-dev file lintian dosbox screen
 PACKAGES       := $(BUILD_PACKAGES)
-test sanitize fuzz fuzz-build fuzz-smoke: PACKAGES += $(TEST_PACKAGES)
+test sanitize fuzz fuzz-build fuzz-smoke pictures: PACKAGES += $(TEST_PACKAGES)
 
 # The program and its drive Z: (COMMAND.COM and the viewers), which it depends on.
 PROGRAM_TARGETS := quorvantel
@@ -36,6 +36,7 @@ help:
 	@echo 'make install   install under PREFIX (/usr/local); DESTDIR stages it elsewhere'
 	@echo 'make deb       the Debian package, built from the program alone in build-deb'
 	@echo 'make bench     the benchmarks against nnn, lf, vifm, mc and ranger'
+	@echo 'make pictures  the README'"'"'s screenshot and the benchmark README'"'"'s plot, made anew'
 	@echo 'make fuzz      every fuzz target for FUZZ_SECONDS (60) over its corpus'
 	@echo 'make format    clang-format every source file'
 	@echo 'make clean     remove the build directories'
@@ -141,6 +142,22 @@ bench: bench-deps
 	"$(BENCHBUILD)/bench/terminal_bench" --json "$(BENCHBUILD)/bench-results.json" \
 	  --large-json "$(BENCHBUILD)/large-results.json" --table "$(BENCHBUILD)/bench-results.txt" \
 	  $(BENCHARGS)
+
+# The pictures the READMEs show, made anew: doc/screenshot.svg from the program run at 80x25 in
+# a demo directory (the screen's text is printed too, for the README's text block), and
+# bench/large-directories.svg from the large-directory figures of the last `make bench`.
+.PHONY: pictures
+
+pictures: configure
+	cmake --build "$(BUILD)" -j $(JOBS) --target screenshot
+	"$(BUILD)/tests/screenshot" doc/screenshot.svg
+	@if [ -f "$(BENCHBUILD)/large-results.json" ]; then \
+	  bench/plot_large.sh "$(BENCHBUILD)/large-results.json" > bench/large-directories.svg.new && \
+	  mv bench/large-directories.svg.new bench/large-directories.svg && \
+	  echo "bench/large-directories.svg from $(BENCHBUILD)/large-results.json"; \
+	else \
+	  echo "no $(BENCHBUILD)/large-results.json: make bench first, for bench/large-directories.svg"; \
+	fi
 
 # Fuzzing with libFuzzer in a clang build of its own. `make fuzz` runs every target for
 # FUZZ_SECONDS over its seed corpus and what earlier runs found: new inputs go to
