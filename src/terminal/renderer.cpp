@@ -383,9 +383,12 @@ std::optional<Renderer::Scroll> Renderer::FindScroll(std::span<const Cell> cells
 }
 
 // The blank that the rows scrolled in hold: with bce, the one they mostly need, so that those
-// cells cost nothing.
+// cells cost nothing. A terminal wider than the screen fills its columns beyond the screen too
+// unless the margins keep them out, and nothing repaints those: they keep the default colours.
 Cell Renderer::ScrolledIn(const Scroll& scroll, int cols, std::span<const Cell> besides) const {
-  if (!capabilities_.backColorErase) return kBlankCell;
+  if (!capabilities_.backColorErase || (scroll.right < 0 && termCols_ > kScreenCols)) {
+    return kBlankCell;
+  }
   const int first = scroll.shift > 0 ? scroll.bottom + 1 - scroll.shift : scroll.top;
   const int last = scroll.shift > 0 ? scroll.bottom : scroll.top - scroll.shift - 1;
   std::array<int, 256> count{};

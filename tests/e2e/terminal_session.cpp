@@ -141,6 +141,14 @@ struct SessionCallbacks {
   // would send them. This runs inside vterm_input_write, so it must not read output itself.
   static void OnOutput(const char* bytes, size_t length, void* user) {
     auto* session = static_cast<TerminalSession*>(user);
+    constexpr std::string_view kMarginsReport = "\x1b[?69;";
+    const std::string_view answer(bytes, length);
+    std::string unknown;
+    if (!session->options_.leftRightMargins && answer.starts_with(kMarginsReport)) {
+      unknown = std::string(kMarginsReport) + "0$y";
+      bytes = unknown.data();
+      length = unknown.size();
+    }
     while (length > 0) {
       ssize_t put = write(session->master_, bytes, length);
       if (put < 0 && errno == EINTR) continue;
