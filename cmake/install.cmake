@@ -22,6 +22,17 @@ add_custom_target(compressed_docs ALL DEPENDS ${compressed_docs})
 # Stripped by make install (cmake --install --strip) and by the package.
 install(TARGETS quorvantel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/man/quorvantel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The shell functions (qcd, Alt-I) for a user's start-up file to source, and the completions
+# where bash-completion, zsh and fish look for them.
+install(FILES ${CMAKE_SOURCE_DIR}/shell/quorvantel.bash ${CMAKE_SOURCE_DIR}/shell/quorvantel.zsh
+              ${CMAKE_SOURCE_DIR}/shell/quorvantel.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvantel/shell)
+install(FILES ${CMAKE_SOURCE_DIR}/shell/completion/quorvantel.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME quorvantel)
+install(FILES ${CMAKE_SOURCE_DIR}/shell/completion/_quorvantel
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${CMAKE_SOURCE_DIR}/shell/completion/quorvantel.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/cmake/debian/copyright
               ${CMAKE_BINARY_DIR}/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -37,8 +48,10 @@ set(CPACK_PACKAGE_DESCRIPTION
 with the cursor keys or the mouse, and opens the file picked with Enter: a\n\
 program runs itself, any other file opens in a viewer chosen by its\n\
 extension. For a calling script it writes the pick's names into FDATA.BAT,\n\
-or hands over its host path as fzf does (--choose-file). It recreates a\n\
-DOS-era program on Linux terminals, drive letters and 8.3 names included.")
+or hands over its host path as fzf does (--choose-file). Shell functions for\n\
+bash, zsh and fish change to the directory left (qcd) and put a pick on the\n\
+command line (Alt-I), with completions. It recreates a DOS-era program on\n\
+Linux terminals, drive letters and 8.3 names included.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -45,6 +45,9 @@ FDATA.BAT holds DOS names, aliases in code page 437 (café.txt is written as
 caf, the byte 82h, .txt), so a Linux script wants --choose-file instead:
   file=$(quorvantel --choose-file=-) || exit
   vi -- "$file"
+For bash, zsh and fish, share/quorvantel/shell/ has qcd, which changes to
+the directory left at Escape, and Alt-I, which puts a picked file's path at
+the cursor; quorvantel(1) says what to add to the shell's start-up file.
 
 Keys: the arrows, Home, End, Ctrl-Home, Ctrl-End, PgUp and PgDn move the bar;
 Enter picks a file or enters a directory; Space switches the detailed view;

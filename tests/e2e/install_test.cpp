@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -167,7 +168,19 @@ TEST_F(InstallTest, PutsTheProgramItsDriveAndTheManPageUnderThePrefix) {
   for (const std::string& viewer : kViewers) {
     EXPECT_TRUE(Executable(Installed("libexec/quorvantel/" + viewer))) << viewer;
   }
-  EXPECT_FALSE(fs::exists(Installed("share/quorvantel")));
+  // Of the program's own files only the shell's stand under share: drive Z: is in libexec.
+  std::vector<std::string> shared;
+  for (const auto& entry : fs::recursive_directory_iterator(Installed("share/quorvantel"))) {
+    shared.push_back(fs::relative(entry.path(), Installed("share/quorvantel")).string());
+  }
+  std::sort(shared.begin(), shared.end());
+  EXPECT_EQ(shared, (std::vector<std::string>{"shell", "shell/quorvantel.bash",
+                                              "shell/quorvantel.fish", "shell/quorvantel.zsh"}));
+  for (const char* completion :
+       {"share/bash-completion/completions/quorvantel", "share/zsh/vendor-completions/_quorvantel",
+        "share/fish/vendor_completions.d/quorvantel.fish"}) {
+    EXPECT_TRUE(fs::is_regular_file(Installed(completion))) << completion;
+  }
 
   const Finished unpacked = RunToEnd(
       {"/bin/gzip", "-dc", Installed("share/man/man1/quorvantel.1.gz").string()}, work_.Path());

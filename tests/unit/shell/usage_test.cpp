@@ -65,11 +65,27 @@ TEST(UsageAnswerTest, HelpNamesEveryWordAndFitsTheScreen) {
   const char* help[] = {"--help"};
   const auto answer = UsageAnswer(help);
   ASSERT_TRUE(answer.has_value());
-  for (const char* word :
-       {"MASK", "VIEWER", "#X", "#N", "#S", "#F", "--choose-file=FILE", "--choose-file0=FILE",
-        "--choose-dir=FILE", "/dev/tty", "FDATA.BAT holds DOS names", "--help", "--version",
-        "COMSPEC", "QUORVANTEL_DRIVES", "QUORVANTEL_MOUSE", "QUORVANTEL_HEAP", "NO_COLOR",
-        "quorvantel(1)"}) {
+  for (const char* word : {"MASK",
+                           "VIEWER",
+                           "#X",
+                           "#N",
+                           "#S",
+                           "#F",
+                           "--choose-file=FILE",
+                           "--choose-file0=FILE",
+                           "--choose-dir=FILE",
+                           "qcd",
+                           "Alt-I",
+                           "/dev/tty",
+                           "FDATA.BAT holds DOS names",
+                           "--help",
+                           "--version",
+                           "COMSPEC",
+                           "QUORVANTEL_DRIVES",
+                           "QUORVANTEL_MOUSE",
+                           "QUORVANTEL_HEAP",
+                           "NO_COLOR",
+                           "quorvantel(1)"}) {
     EXPECT_NE(answer->find(word), std::string::npos) << word;
   }
   std::istringstream lines(*answer);
