@@ -450,8 +450,10 @@ char DosFileSystem::CurrentDrive() const {
   return static_cast<char>('A' + currentDrive_);
 }
 
-std::shared_ptr<const DirectoryNames> DosFileSystem::NamesIn(int fd, const struct stat& st) const {
+std::shared_ptr<const DirectoryNames> DosFileSystem::NamesIn(const std::string& hostDirectory,
+                                                             int fd, const struct stat& st) const {
   const DirectoryIdentity identity{
+      hostDirectory,
       static_cast<std::uint64_t>(st.st_dev),
       static_cast<std::uint64_t>(st.st_ino),
       {st.st_mtim.tv_sec, st.st_mtim.tv_nsec},
@@ -481,9 +483,7 @@ std::shared_ptr<const DirectoryNames> DosFileSystem::NamesIn(int fd, const struc
     text += '\0';
   }
   const NameList hostNames(text, starts);
-  const auto dosNames = NameEntries(
-      hostNames,
-      aliases_[{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}]);
+  const auto dosNames = NameEntries(hostNames, aliases_[hostDirectory]);
 
   // Host names stay where they were read; an entry whose DOS name differs has both in `apart`.
   auto table = std::make_shared<DirectoryNames>();
@@ -530,7 +530,7 @@ std::shared_ptr<const DirectoryNames> DosFileSystem::NamesAt(
   const FdHandle fd(OpenDirectory(hostDirectory));
   struct stat st;
   if (fd.get() < 0 || fstat(fd.get(), &st) != 0) return nullptr;
-  return NamesIn(fd.get(), st);
+  return NamesIn(hostDirectory, fd.get(), st);
 }
 
 std::optional<std::pair<std::string, std::string>> DosFileSystem::FindEntry(
@@ -693,7 +693,7 @@ DosSearch DosFileSystem::Search(std::string_view pathWithMask, std::uint8_t attr
     }
   }
 
-  const auto table = opened ? NamesIn(fd.get(), st) : nullptr;
+  const auto table = opened ? NamesIn(hostDirectory, fd.get(), st) : nullptr;
   if (table) {
     if (!snapshot_ || snapshot_->names != table) {
       snapshot_ = std::make_shared<DirectorySnapshot>();

@@ -136,8 +136,10 @@ class DosFileSystem {
     std::vector<Component> components;  // below the drive's root
   };
 
-  // A directory's names stay valid while its inode and both its stamps are unchanged.
+  // A directory's names stay valid while its inode and both its stamps are unchanged, read with
+  // the book of the path it was reached by.
   struct DirectoryIdentity {
+    std::string path;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t modified[2] = {};
@@ -146,8 +148,10 @@ class DosFileSystem {
   };
   using CachedNames = std::pair<DirectoryIdentity, std::shared_ptr<const DirectoryNames>>;
 
-  // The names of the directory open at fd, whose fstat is st; nullptr when it cannot be read.
-  std::shared_ptr<const DirectoryNames> NamesIn(int fd, const struct stat& st) const;
+  // The names of the directory at hostDirectory, open at fd, whose fstat is st; nullptr when it
+  // cannot be read.
+  std::shared_ptr<const DirectoryNames> NamesIn(const std::string& hostDirectory, int fd,
+                                                const struct stat& st) const;
   std::shared_ptr<const DirectoryNames> NamesAt(const std::string& hostDirectory) const;
   // The host name and DOS name of the entry a DOS name names in a host directory.
   std::optional<std::pair<std::string, std::string>> FindEntry(const std::string& hostDirectory,
@@ -164,8 +168,10 @@ class DosFileSystem {
   // The directories searched or passed last, most recent first: a listing's two searches and
   // the resolving of its ancestors read each directory once.
   mutable std::vector<CachedNames> names_;
-  // The aliases given in each directory (device, inode) during the run.
-  mutable std::map<std::pair<std::uint64_t, std::uint64_t>, AliasBook> aliases_;
+  // The aliases given in each directory during the run, by its host path: a directory replaced
+  // by another of that path (made beside it and renamed over it) keeps its book, whatever its
+  // inode, so an alias on the screen never comes to name another file.
+  mutable std::map<std::string, AliasBook> aliases_;
   // The statuses taken since the program last waited, of the directory searched last.
   mutable std::shared_ptr<DirectorySnapshot> snapshot_;
 };

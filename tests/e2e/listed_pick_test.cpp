@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,66 @@ TEST_F(ListedPickTest, ABareComspecNeverRunsTheEarlierProgramAgain) {
   ASSERT_TRUE(WaitForListing(*session_, "D:\\*.*", 2));
   ASSERT_TRUE(QuitToFarewell(*session_));
   EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
+}
+
+// Build tools, rsync and deploys replace a directory: a new one is made beside it, filled and
+// renamed over it. QUARTE~2.TXT was listed as Quarterly B.txt: a pick of it opens that file or,
+// when the new directory lacks it, nothing; never the new directory's Quarterly C.txt.
+TEST_F(ListedPickTest, AReplacedDirectoryKeepsWhatItsAliasesNamed) {
+  struct Case {
+    const char* name;
+    bool choose;  // --choose-file, else a viewer opens the pick
+    bool bAgain;  // the new directory holds Quarterly B.txt
+  };
+  const std::vector<Case> cases = {
+      {"a viewer, the file there again", false, true},
+      {"a viewer, the file gone", false, false},
+      {"--choose-file, the file there again", true, true},
+      {"--choose-file, the file gone", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory directory;
+    ScratchDirectory out;
+    directory.AddDirectory("VIEWERS");
+    directory.AddProgram("VIEWERS/LIST.COM",
+                         "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + out.Path() + "/list.log'\n");
+    directory.AddFile("gen/Quarterly A.txt");
+    directory.AddFile("gen/Quarterly B.txt");
+    RunOptions run{.arguments = {"*.TXT"},
+                   .setEnvironment = {{"QUORVANTEL_DRIVES", "D:" + directory.Path()},
+                                      {"COMSPEC", "D:\\VIEWERS\\COMMAND.COM"}}};
+    if (c.choose) run.arguments.push_back("--choose-file=" + out.Path() + "/pick");
+    session_ = std::make_unique<TerminalSession>(QuorvantelOptions(directory.Path(), run));
+    ASSERT_TRUE(session_->Start());
+    ASSERT_TRUE(WaitForListing(*session_, "D:\\*.TXT", 0));
+    session_->Send(xterm::kEnter);  // on gen
+    ASSERT_TRUE(WaitForListing(*session_, "D:\\gen\\*.TXT", 2));
+    session_->Send(std::string(xterm::kRight) + std::string(xterm::kRight));
+    ASSERT_TRUE(WaitForBar(*session_, ShortViewBar(34, 8, "QUARTE~2.TXT")));
+
+    if (c.bAgain) directory.AddFile("gen.new/Quarterly B.txt");
+    directory.AddFile("gen.new/Quarterly C.txt");
+    std::filesystem::remove_all(directory.Path() + "/gen");
+    std::filesystem::rename(directory.Path() + "/gen.new", directory.Path() + "/gen");
+    session_->Send(xterm::kEnter);
+
+    const std::string b = directory.Path() + "/gen/Quarterly B.txt\n";
+    if (c.choose) {
+      EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(c.bAgain ? 0 : 2));
+      EXPECT_EQ(out.Contents("pick"), c.bAgain ? std::optional(b) : std::nullopt);
+      continue;
+    }
+    ASSERT_TRUE(session_->WaitFor([&] { return KeyPromptShown(*session_); }, "the key prompt"));
+    const std::string line =
+        c.bAgain ? std::string(80, ' ') : "QUARTE~2.TXT: not found: D:\\gen\\QUARTE~2.TXT";
+    EXPECT_EQ(session_->Text(1, 1, static_cast<int>(line.size())), line);
+    EXPECT_EQ(out.Contents("list.log"), c.bAgain ? std::optional(b) : std::nullopt);
+    session_->Send("x");
+    ASSERT_TRUE(WaitForListing(*session_, "D:\\gen\\*.TXT", c.bAgain ? 2 : 1));
+    ASSERT_TRUE(QuitToFarewell(*session_));
+    EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
+  }
 }
 
 // The names in a directory, sorted.

@@ -326,6 +326,49 @@ TEST_F(DosFileSystemTest, AnAliasNamesItsFileForTheRestOfTheRun) {
   EXPECT_EQ(fs.HostPath("C:\\S\\LONGNA~3.BAT", error).value_or("none"), Host("S/LONGNA~1.BAT"));
 }
 
+// Build tools, rsync and deploys replace a directory: made beside it, filled, renamed over it.
+// The new directory, of another inode, keeps the aliases its path gave: QUARTE~2.TXT still
+// names Quarterly B.txt, or nothing once that file is gone.
+TEST_F(DosFileSystemTest, AReplacedDirectoryKeepsTheAliasesOfItsPath) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> after;  // the host names of the new directory
+    std::string listed;
+    std::string second;  // what QUARTE~2.TXT names then, "none" for nothing
+  };
+  const std::vector<Case> cases = {
+      {"the file is there again",
+       {"Quarterly B.txt", "Quarterly C.txt"},
+       "QUARTE~2.TXT QUARTE~3.TXT",
+       "Quarterly B.txt"},
+      {"the file is gone", {"Quarterly C.txt"}, "QUARTE~3.TXT", "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory scratch;
+    DosFileSystem dos;
+    dos.MapDrive('C', scratch.Path());
+    scratch.AddFile("gen/Quarterly A.txt");
+    scratch.AddFile("gen/Quarterly B.txt");
+    std::uint16_t error = 0;
+    const auto names = [&] {
+      std::vector<std::string> found;
+      for (const auto& result : dos.Search("C:\\GEN\\*.TXT", 0, error)) {
+        found.push_back(result.name);
+      }
+      return Joined(found);
+    };
+    EXPECT_EQ(names(), "QUARTE~1.TXT QUARTE~2.TXT");
+
+    for (const std::string& name : c.after) scratch.AddFile("gen.new/" + name);
+    stdfs::remove_all(scratch.Path() + "/gen");
+    stdfs::rename(scratch.Path() + "/gen.new", scratch.Path() + "/gen");
+    EXPECT_EQ(names(), c.listed);
+    const auto host = dos.HostPath("C:\\GEN\\QUARTE~2.TXT", error);
+    EXPECT_EQ(host ? stdfs::path(*host).filename().string() : "none", c.second);
+  }
+}
+
 // A listing's two searches look at each entry once; what they show is never older than the
 // program's last wait, nor older than a change of the directory.
 TEST_F(DosFileSystemTest, SearchesShowEntriesAsTheyAreSinceTheLastWait) {
