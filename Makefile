@@ -16,7 +16,8 @@ MAKEFLAGS += --no-print-directory
 # check the package with lintian.
 BUILD_PACKAGES := cmake g++ make libncurses-dev
 TEST_PACKAGES  := pkg-config libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-14-dev \
-                  valgrind xxd dpkg-dev file lintian dosbox screen zsh fish
+                  valgrind xxd dpkg-dev file lintian dosbox zsh fish \
+                  tmux screen xvfb xauth libvte-2.91-dev
 PACKAGES       := $(BUILD_PACKAGES)
 test sanitize fuzz fuzz-build fuzz-smoke pictures: PACKAGES += $(TEST_PACKAGES)
 

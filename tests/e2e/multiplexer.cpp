@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -13,18 +11,6 @@ namespace e2e {
 
 namespace {
 
-// The program's path in PATH, or nothing.
-std::string Installed(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream directories(path != nullptr ? path : "/usr/bin:/bin");
-  std::string directory;
-  while (std::getline(directories, directory, ':')) {
-    const std::string candidate = directory + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
 constexpr const char* kScreenSession = "quorvantel-test";
 
 }  // namespace
@@ -32,7 +18,7 @@ constexpr const char* kScreenSession = "quorvantel-test";
 Multiplexer::Multiplexer(MultiplexerKind kind, std::string innerTerm)
     : kind_(kind),
       innerTerm_(std::move(innerTerm)),
-      executable_(Installed(kind == MultiplexerKind::kTmux ? "tmux" : "screen")) {
+      executable_(ProgramOnPath(kind == MultiplexerKind::kTmux ? "tmux" : "screen")) {
   if (kind_ == MultiplexerKind::kTmux) {
     // No status line: the program has the whole terminal.
     directory_.AddFile("tmux.conf",
