@@ -45,6 +45,24 @@ std::string NormalizedRoot(const std::string& hostRoot) {
   return root.empty() ? "/" : root;
 }
 
+// The items of a QUORVANTEL_DRIVES value, between its ';'.
+std::vector<std::string_view> DriveMappings(std::string_view setting) {
+  std::vector<std::string_view> items;
+  std::size_t start = 0;
+  while (start <= setting.size()) {
+    std::size_t end = setting.find(';', start);
+    if (end == std::string_view::npos) end = setting.size();
+    items.push_back(setting.substr(start, end - start));
+    start = end + 1;
+  }
+  return items;
+}
+
+// "D:/mnt/usb": a letter, a colon, an absolute host path.
+bool IsDriveMapping(std::string_view item) {
+  return item.size() >= 3 && DriveIndex(item[0]) && item[1] == ':' && item[2] == '/';
+}
+
 std::string JoinHost(const std::string& directory, const std::string& name) {
   return directory == "/" ? "/" + name : directory + "/" + name;
 }
@@ -343,47 +361,58 @@ std::size_t DosFileSystem::LastComponentStart(std::string_view path) {
   return start;
 }
 
-DosFileSystem DosFileSystem::FromHost(const std::string& workingDirectory,
-                                      const std::string& drivesSetting, const std::string& zRoot) {
-  DosFileSystem fs;
-  fs.MapDrive('C', "/");
-  std::size_t start = 0;
-  while (start <= drivesSetting.size()) {
-    std::size_t end = drivesSetting.find(';', start);
-    if (end == std::string::npos) end = drivesSetting.size();
-    const std::string item = drivesSetting.substr(start, end - start);
-    // "D:/mnt/usb": a letter, a colon, an absolute host path; anything else is no drive.
-    if (item.size() >= 3 && DriveIndex(item[0]) && item[1] == ':' && item[2] == '/') {
-      fs.MapDrive(item[0], item.substr(2));
+std::string DosFileSystem::DrivesSettingProblem(std::string_view setting) {
+  for (const std::string_view item : DriveMappings(setting)) {
+    // A trailing or doubled ';' maps nothing and harms nothing.
+    if (item.empty()) continue;
+    if (!IsDriveMapping(item)) {
+      return "\"" + std::string(item) +
+             "\" maps no drive: a letter, a colon and an absolute path, such as D:/mnt/usb";
     }
-    start = end + 1;
+    if (AsciiUpper(item[0]) == 'Z') {
+      return "Z: is the program's own drive (COMMAND.COM and the viewers) and cannot be mapped";
+    }
   }
-  // Z: holds COMMAND.COM, which COMSPEC names by default: the setting cannot take it.
-  if (!zRoot.empty()) fs.MapDrive('Z', zRoot);
+  return {};
+}
 
-  // The drive whose root is the longest prefix of the working directory. Roots are compared as
-  // given and with their links resolved, since the working directory comes resolved.
-  int best = -1;
-  std::size_t bestLength = 0;
+std::optional<std::pair<int, std::size_t>> DosFileSystem::DriveHolding(
+    const std::string& hostPath) const {
+  // Roots are compared as given and with their links resolved, since a working directory comes
+  // resolved.
+  std::optional<std::pair<int, std::size_t>> best;
   for (int drive = 0; drive < 26; ++drive) {
-    if (!fs.roots_[drive]) continue;
-    std::vector<std::string> forms = {*fs.roots_[drive]};
-    if (char* resolved = realpath(fs.roots_[drive]->c_str(), nullptr)) {
+    if (!roots_[drive]) continue;
+    std::vector<std::string> forms = {*roots_[drive]};
+    if (char* resolved = realpath(roots_[drive]->c_str(), nullptr)) {
       forms.emplace_back(resolved);
       std::free(resolved);
     }
     for (const std::string& root : forms) {
-      const bool inside = root == "/" || workingDirectory == root ||
-                          (workingDirectory.size() > root.size() &&
-                           workingDirectory.compare(0, root.size(), root) == 0 &&
-                           workingDirectory[root.size()] == '/');
-      if (inside && (best < 0 || root.size() > bestLength)) {
-        best = drive;
-        bestLength = root.size();
-      }
+      const bool inside =
+          root == "/" || hostPath == root ||
+          (hostPath.size() > root.size() && hostPath.compare(0, root.size(), root) == 0 &&
+           hostPath[root.size()] == '/');
+      if (inside && (!best || root.size() > best->second)) best = {{drive, root.size()}};
     }
   }
-  if (best < 0) return fs;
+  return best;
+}
+
+DosFileSystem DosFileSystem::FromHost(const std::string& workingDirectory,
+                                      const std::string& drivesSetting, const std::string& zRoot) {
+  DosFileSystem fs;
+  fs.MapDrive('C', "/");
+  for (const std::string_view item : DriveMappings(drivesSetting)) {
+    if (IsDriveMapping(item)) fs.MapDrive(item[0], std::string(item.substr(2)));
+  }
+  // Z: holds COMMAND.COM, which COMSPEC names by default: the setting cannot take it.
+  if (!zRoot.empty()) fs.MapDrive('Z', zRoot);
+
+  const auto holding = fs.DriveHolding(workingDirectory);
+  if (!holding) return fs;
+  const int best = holding->first;
+  const std::size_t bestLength = holding->second;
   fs.currentDrive_ = best;
 
   std::string directory = *fs.roots_[best];
@@ -670,12 +699,17 @@ DosSearch DosFileSystem::Search(std::string_view pathWithMask, std::uint8_t attr
   const FdHandle fd(OpenDirectory(hostDirectory));
   struct stat st;
   const bool opened = fd.get() >= 0 && fstat(fd.get(), &st) == 0;
+  const int openError = errno;
   if (!opened && !IsDirectory(hostDirectory)) {
     error = kDosPathNotFound;
     return {};
   }
 
   DosSearch search;
+  const auto readError = [](int hostError) -> std::uint16_t {
+    return hostError == EACCES || hostError == EPERM ? kDosAccessDenied : kDosReadFault;
+  };
+  if (!opened) search.readError_ = readError(openError);
   const DosMask dosMask(mask);
   const auto keep = [&](std::string_view name, std::uint8_t attributes) {
     return dosMask.Matches(name) && AttributesMatch(attributes, attr);
@@ -694,6 +728,7 @@ DosSearch DosFileSystem::Search(std::string_view pathWithMask, std::uint8_t attr
   }
 
   const auto table = opened ? NamesIn(hostDirectory, fd.get(), st) : nullptr;
+  if (opened && !table) search.readError_ = readError(errno);
   if (table) {
     if (!snapshot_ || snapshot_->names != table) {
       snapshot_ = std::make_shared<DirectorySnapshot>();

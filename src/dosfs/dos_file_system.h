@@ -30,6 +30,9 @@ class DosSearch {
   bool empty() const { return size() == 0; }
   DosSearchResult operator[](std::size_t i) const;
   DosSearchResult front() const { return (*this)[0]; }
+  // The directory's own entries could not be read: the DOS error why (5 access denied, 30 read
+  // fault); its "." and ".." are found all the same. 0 when they were read.
+  std::uint16_t ReadError() const { return readError_; }
 
   class Iterator {
    public:
@@ -53,6 +56,7 @@ class DosSearch {
   std::vector<DosSearchResult> dots_;
   std::shared_ptr<const DirectorySnapshot> snapshot_;
   std::vector<std::uint32_t> hits_;  // entries of the snapshot's table
+  std::uint16_t readError_ = 0;
 };
 
 // The DOS drives over host directories. Every DOS path to host path mapping goes through
@@ -65,6 +69,14 @@ class DosFileSystem {
   // directory from the host's working directory.
   static DosFileSystem FromHost(const std::string& workingDirectory,
                                 const std::string& drivesSetting, const std::string& zRoot);
+
+  // Why a QUORVANTEL_DRIVES value is bad, in a few words; empty when it is good. FromHost
+  // leaves a bad item out.
+  static std::string DrivesSettingProblem(std::string_view setting);
+
+  // The drive whose root is the longest prefix of a host path, and that root's length; nothing
+  // when the path lies on no drive.
+  std::optional<std::pair<int, std::size_t>> DriveHolding(const std::string& hostPath) const;
 
   void MapDrive(char letter, const std::string& hostRoot);
   // Makes a DOS directory ("C:\WORK") the current drive and directory; false if it is none.

@@ -16,6 +16,7 @@ enum : std::uint16_t {
   kDosInvalidData = 13,
   kDosInvalidDrive = 15,
   kDosNoMoreFiles = 18,
+  kDosReadFault = 30,
 };
 
 // DOS attribute bits.

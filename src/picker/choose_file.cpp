@@ -16,9 +16,24 @@
 
 Str80 LastListedDir;
 
+UnlistedRecord Unlisted;
+
 namespace {
 
 constexpr std::size_t kMaxPath = Str80::kMax;
+
+// A run takes a copy of the screen, and one more while the drive and mask box is open, besides
+// its list and the room for two entries a pass asks for.
+std::uint32_t RunHeapBytes(std::uint32_t entries) {
+  return 2 * ScreenBytes() + (entries + 2) * kDirEntryBytes;
+}
+
+void NoteUnlisted(const PickerState& state, std::uint32_t entries) {
+  Unlisted.Spec = state.Dir + state.FileMask;
+  Unlisted.Entries = entries;
+  Unlisted.HeapBytes = RunHeapBytes(entries);
+  Unlisted.ReadError = state.ReadError;
+}
 
 std::uint8_t ColsFor(const PickerState& state) {
   return state.Detail ? 1 : PickerSettings.Columns;
@@ -164,24 +179,27 @@ Str80 ChooseFile(Str80 pathAndMask, std::int16_t& code) {
   state.InReadOrder = PickerSettings.ReadOrder == 1;
   state.Cols = ColsFor(state);
 
+  state.StartDir = CurrentDirectory(0);
+  SplitSpec(state);
   if (!SaveScreen(state)) {
+    NoteUnlisted(state, EntriesHeld(state));
     code = kNoMemory;
     return {};
   }
 
-  state.StartDir = CurrentDirectory(0);
   state.Code = kPicked;
-  SplitSpec(state);
   ComputeLayout(state);
   ReadDirectory(state);
 
   if (OutOfMemory) {
+    NoteUnlisted(state, state.Held);
     EndRun(state);
     code = kNoMemory;
     return {};
   }
 
   KeyLoop(state);
+  if (state.Code == kNothingListed) NoteUnlisted(state, 0);
   LastListedDir = state.Dir;
   EndRun(state);
   code = state.Code;

@@ -13,6 +13,16 @@ enum : std::int16_t {
   kNothingListed = 3,
 };
 
+// Why the last run ended with kNoMemory or kNothingListed, for its caller to say.
+struct UnlistedRecord {
+  Str80 Spec;  // the directory and mask it was to list
+  // kNoMemory: the entries the directory holds, and the heap a run takes to list them all.
+  std::uint32_t Entries = 0;
+  std::uint32_t HeapBytes = 0;
+  std::uint16_t ReadError = 0;  // kNothingListed: why nothing was read, 0 when nothing matched
+};
+extern UnlistedRecord Unlisted;
+
 // The picker's one public operation: lists pathAndMask (a directory and a mask) in the window and
 // returns the picked path, or an empty text when code is not kPicked. Not re-entrant.
 Str80 ChooseFile(Str80 pathAndMask, std::int16_t& code);

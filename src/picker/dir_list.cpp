@@ -96,9 +96,31 @@ void ReadEntries(PickerState& state) {
   state.RememberedIndex = 0;
   state.RememberedEntry = kNoEntry;
   state.ListMark = MarkHeap();
+  state.ReadError = kDosOk;
+  state.Held = 0;
 
   if (DirectoryPassRuns()) ReadPass(state, kAllEntries, 0x10);
   ReadPass(state, state.FileMask, FileListingAttr());
+  if (OutOfMemory) state.Held = EntriesHeld(state);
+}
+
+std::uint32_t EntriesHeld(const PickerState& state) {
+  std::uint32_t held = 0;
+  const auto pass = [&](std::string_view mask, std::uint8_t attr) {
+    FoundEntry found;
+    FindFirstEntry(std::string(state.Dir) + std::string(mask), attr, found);
+    for (; DosErrorCode == kDosOk; FindNextEntry(found)) {
+      if (Listed(found, attr)) ++held;
+    }
+  };
+  if (DirectoryPassRuns()) pass(kAllEntries, 0x10);
+  pass(state.FileMask, FileListingAttr());
+  return held;
+}
+
+bool Listed(const FoundEntry& found, std::uint8_t passAttr) {
+  if (passAttr == 0x10 && !IsDirectory(found.Attributes)) return false;
+  return found.Name != ".";
 }
 
 void ReadPass(PickerState& state, std::string_view mask, std::uint8_t attr) {
@@ -114,6 +136,14 @@ void ReadPass(PickerState& state, std::string_view mask, std::uint8_t attr) {
 
   FoundEntry found;
   FindFirstEntry(std::string(state.Dir) + std::string(mask), attr, found);
+  // The first pass that finds no way in says why: its dots may still be listed.
+  if (state.ReadError == kDosOk) {
+    if (found.ReadError != kDosOk) {
+      state.ReadError = found.ReadError;
+    } else if (DosErrorCode != kDosNoMoreFiles) {
+      state.ReadError = DosErrorCode;
+    }
+  }
   if (DosErrorCode != kDosOk) return;
   AppendEntry(state, found, attr);
   while (DosErrorCode == kDosOk && !OutOfMemory) {
@@ -127,9 +157,7 @@ void ReadPass(PickerState& state, std::string_view mask, std::uint8_t attr) {
 }
 
 void AppendEntry(PickerState& state, const FoundEntry& found, std::uint8_t passAttr) {
-  if (DosErrorCode != kDosOk) return;
-  if (passAttr == 0x10 && !IsDirectory(found.Attributes)) return;
-  if (found.Name == ".") return;
+  if (DosErrorCode != kDosOk || !Listed(found, passAttr)) return;
 
   void* block = AllocateBlock(kDirEntryBytes);
   if (block == nullptr) {

@@ -16,6 +16,12 @@ void SplitSpec(PickerState& state);
 void ReadEntries(PickerState& state);
 void ReadPass(PickerState& state, std::string_view mask, std::uint8_t attr);
 void AppendEntry(PickerState& state, const FoundEntry& found, std::uint8_t passAttr);
+// Whether a pass of that attribute lists an entry it found: "." never, the directory pass
+// only directories.
+bool Listed(const FoundEntry& found, std::uint8_t passAttr);
+// The entries the listing of state.Dir would hold, counted by searching it again: what a
+// listing that ran short of heap tells its user.
+std::uint32_t EntriesHeld(const PickerState& state);
 // The n-th entry in display order, n from 1 to Count; nullptr for an empty list.
 DirEntry* EntryAt(PickerState& state, std::int16_t n);
 

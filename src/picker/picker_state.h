@@ -65,6 +65,10 @@ struct PickerState {
   EntryLink ListTail = kNoEntry;
   bool InReadOrder = true;
   HeapMark ListMark = 0;
+  // Why the directory's entries could not be read (a DOS error), 0 when they were read.
+  std::uint16_t ReadError = 0;
+  // When the list ran short of heap: the entries the directory holds; 0 when all are listed.
+  std::uint32_t Held = 0;
   // The entry EntryAt returned last, so that drawing a page walks from nearby.
   std::int16_t RememberedIndex = 0;
   EntryLink RememberedEntry = kNoEntry;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "picker/picker_settings.h"
+#include "platform/dos_services.h"
 #include "platform/screen_kit.h"
 #include "strings/string_helpers.h"
 
@@ -117,7 +118,29 @@ void DrawPathTitle(const PickerState& state) {
   PutTextAttr(state.Left + 2, row, ComposeAttribute(s.FrameFore, s.FrameBack), title);
 }
 
-void DrawHelp(const PickerState& state) {
+namespace {
+
+// A listing that is not what the directory holds says so on the window's bottom line, for as
+// long as it is shown.
+void DrawListingNote(const PickerState& state) {
+  std::string note;
+  if (state.ReadError != 0) {
+    note = "Cannot read this directory: " + DosErrorText(state.ReadError);
+  } else if (state.Held != 0) {
+    note = "Too little memory: " + NumberText(state.Count) + " of " + NumberText(state.Held) +
+           " entries listed";
+  } else {
+    return;
+  }
+  const int room = state.Right - state.Left - 3;
+  if (room < 1) return;
+  note = " " + note.substr(0, static_cast<std::size_t>(room - 2)) + " ";
+  const PickerSettingsRecord& s = PickerSettings;
+  PutTextAttr(static_cast<std::uint8_t>(state.Left + 2), state.Bottom,
+              ComposeAttribute(s.KeyFore, s.FrameBack), note);
+}
+
+void DrawHelpArea(const PickerState& state) {
   const PickerSettingsRecord& s = PickerSettings;
   if (!HasHelpArea(state)) {
     DrawPathTitle(state);
@@ -164,4 +187,11 @@ void DrawHelp(const PickerState& state) {
   }
 
   DrawPathTitle(state);
+}
+
+}  // namespace
+
+void DrawHelp(const PickerState& state) {
+  DrawHelpArea(state);
+  DrawListingNote(state);
 }

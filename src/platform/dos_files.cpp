@@ -1,5 +1,6 @@
 // The directory search, the current directory and child programs, over the machine's drives.
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "dosfs/dos_file_system.h"
@@ -9,6 +10,8 @@
 #include "platform/run_failure.h"
 
 namespace {
+
+std::string lastRunFailure;
 
 void TakeNext(FoundEntry& found) {
   if (!found.results || found.next >= found.results->size()) {
@@ -32,6 +35,7 @@ void FindFirstEntry(std::string_view pathWithMask, std::uint8_t attr, FoundEntry
   machine.Present();
   found.results.reset();
   found.next = 0;
+  found.ReadError = kDosOk;
   // The first 79 characters are searched, which cuts the mask. A directory that does not fit in
   // them would be cut to another one, or to an entry of its parent: it is not found instead.
   if (DosFileSystem::LastComponentStart(pathWithMask) > kMaxSearchPath) {
@@ -40,6 +44,7 @@ void FindFirstEntry(std::string_view pathWithMask, std::uint8_t attr, FoundEntry
   }
   std::uint16_t error = kDosOk;
   auto search = machine.FileSystem().Search(pathWithMask.substr(0, kMaxSearchPath), attr, error);
+  found.ReadError = search.ReadError();
   if (error != kDosOk) {
     DosErrorCode = error;
     return;
@@ -84,5 +89,29 @@ void RunChild(std::string_view program, std::string_view tail) {
     if (error != kDosOk) why = WhyNotStarted(error);
   }
   DosErrorCode = error;
-  if (error != kDosOk) WriteConsoleLine(RunFailureLine(program, tail, why));
+  lastRunFailure = error != kDosOk ? RunFailureLine(program, tail, why) : std::string();
+  if (error != kDosOk) WriteConsoleLine(lastRunFailure);
+}
+
+std::string RunFailureText() {
+  return lastRunFailure;
+}
+
+std::string DosErrorText(std::uint16_t code) {
+  switch (code) {
+    case kDosFileNotFound:
+      return "file not found";
+    case kDosPathNotFound:
+      return "path not found";
+    case kDosAccessDenied:
+      return "permission denied";
+    case kDosInvalidDrive:
+      return "no such drive";
+    case kDosNoMoreFiles:
+      return "no entry matches";
+    case kDosReadFault:
+      return "read error";
+    default:
+      return "DOS error " + std::to_string(code);
+  }
 }

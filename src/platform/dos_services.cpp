@@ -3,7 +3,6 @@
 #include "platform/dos_services.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/screen_kit.h"
+#include "platform/settings.h"
 
 std::uint16_t DosErrorCode = 0;
 
@@ -47,13 +47,9 @@ std::vector<std::string> CommandWords() {
   return words;
 }
 
+// The terminal machine refused a bad value before the run started.
 std::uint32_t HeapSetting() {
-  const auto value = TheMachine().HostEnvironment("QUORVANTEL_HEAP");
-  if (!value || value->empty()) return kDefaultHeapBytes;
-  std::uint64_t bytes = 0;
-  const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), bytes);
-  if (error != std::errc() || end != value->data() + value->size()) return kDefaultHeapBytes;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, kMaxHeapBytes));
+  return HeapSettingOf(TheMachine().HostEnvironment("QUORVANTEL_HEAP")).value_or(kDefaultHeapBytes);
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ struct FoundEntry {
   std::uint32_t Stamp = 0;
   std::int32_t Size = 0;
   std::string Name;
+  // Set by FindFirstEntry when the directory's own entries could not be read: the DOS error
+  // why. Its "." and ".." are found all the same, and DosErrorCode says only what was found.
+  std::uint16_t ReadError = 0;
   // The search in progress, as DOS keeps it in the reserved bytes of the record.
   std::shared_ptr<const DosSearch> results;
   std::size_t next = 0;
@@ -45,8 +48,14 @@ bool HandOverChoice(std::string_view dosPath);
 bool DirChoiceRequested();
 bool HandOverDirChoice(std::string_view dosPath);
 
+// A DOS error code in a few words, for a message: 5 is "permission denied".
+std::string DosErrorText(std::uint16_t code);
+
 void SwapInterruptVectors();
+// A program that cannot run writes one line that says why where it would have drawn.
 void RunChild(std::string_view program, std::string_view tail);
+// That line of the last RunChild; empty when its program ran.
+std::string RunFailureText();
 // The exit code of the program RunChild ran last (128 and the signal that ended it); 0 when it
 // did not start.
 std::uint8_t ChildExitCode();

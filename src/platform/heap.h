@@ -2,11 +2,13 @@
 
 #include <cstdint>
 
-// The program's one heap arena of QUORVANTEL_HEAP bytes (default 64,000): lists and screen
-// copies live here, taken in runs under a mark and given back by releasing to it.
+// The program's one heap arena of QUORVANTEL_HEAP bytes: lists and screen copies live here,
+// taken in runs under a mark and given back by releasing to it.
 
-constexpr std::uint32_t kDefaultHeapBytes = 64000;
+// At most so much that list indices stay far below 32,767. The DOS program's 64,000 bytes were
+// the DOS machine's memory, which this one does not lack: the default is the most.
 constexpr std::uint32_t kMaxHeapBytes = 1048576;
+constexpr std::uint32_t kDefaultHeapBytes = kMaxHeapBytes;
 
 using HeapMark = std::uint32_t;
 

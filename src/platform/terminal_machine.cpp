@@ -24,6 +24,7 @@
 #include "platform/input_delivery.h"
 #include "platform/row_fold.h"
 #include "platform/screen_kit.h"
+#include "platform/settings.h"
 #include "strings/cp437.h"
 #include "terminal/key_decoder.h"
 #include "terminal/mode_resets.h"
@@ -73,10 +74,15 @@ std::string DosDirectoryOf(const std::string& executable) {
   return (program.parent_path() / ".." / "libexec" / "quorvantel").lexically_normal().string();
 }
 
-std::string WorkingDirectory() {
+// Nothing when the working directory is gone or cannot be named.
+std::optional<std::string> WorkingDirectory(std::string& why) {
   std::error_code error;
   const auto path = std::filesystem::current_path(error);
-  return error ? std::string("/") : path.string();
+  if (error) {
+    why = error.message();
+    return std::nullopt;
+  }
+  return path.string();
 }
 
 // GNU screen, while any mouse report mode is on, holds a lone ESC until the next key and sends
@@ -468,6 +474,23 @@ TerminalStart MakeTerminalMachine(int argc, char** argv) {
       WriteRefused(choices.dirRequest, "the directory")) {
     return {nullptr, kExitFailed};
   }
+  const std::string badSetting =
+      SettingsRefusal([](const std::string& name) { return Environment(name.c_str()); });
+  if (!badSetting.empty()) return Refused(badSetting, kExitFailed);
+  // The list starts in the working directory, and FDATA.BAT is written there: a run that could
+  // list neither would hand a calling script its file elsewhere.
+  std::string why;
+  const auto workingDirectory = WorkingDirectory(why);
+  if (!workingDirectory)
+    return Refused("the current directory cannot be read: " + why, kExitFailed);
+  DosFileSystem fileSystem =
+      DosFileSystem::FromHost(*workingDirectory, Environment("QUORVANTEL_DRIVES").value_or(""),
+                              DosDirectoryOf(argc > 0 ? argv[0] : ""));
+  if (!fileSystem.DriveHolding(*workingDirectory)) {
+    return Refused("the current directory " + *workingDirectory +
+                       " lies on no drive: map one on it, or above it, in QUORVANTEL_DRIVES",
+                   kExitFailed);
+  }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return Refused("standard input and output must be a terminal");
   }
@@ -498,9 +521,8 @@ TerminalStart MakeTerminalMachine(int argc, char** argv) {
   // An unknown entry is taken for a colour terminal.
   const bool colours = !entry || entry->maxColors >= 8;
   facts.monochrome = (noColour && !noColour->empty()) || !colours;
-  const auto mouseSetting = Environment("QUORVANTEL_MOUSE");
-  facts.mouse =
-      *term != "linux" && !UnderGnuScreen(*term) && !(mouseSetting && *mouseSetting == "0");
+  facts.mouse = *term != "linux" && !UnderGnuScreen(*term) &&
+                MouseSettingOf(Environment("QUORVANTEL_MOUSE")).value_or(true);
   facts.utf8 = LocaleIsUtf8();
   if (entry) {
     facts.resets = entry->resets;
@@ -515,9 +537,6 @@ TerminalStart MakeTerminalMachine(int argc, char** argv) {
   }
   SetExitModes(ModesAtExit(facts.resets));
 
-  DosFileSystem fileSystem =
-      DosFileSystem::FromHost(WorkingDirectory(), Environment("QUORVANTEL_DRIVES").value_or(""),
-                              DosDirectoryOf(argc > 0 ? argv[0] : ""));
   return {std::make_unique<TerminalMachine>(facts, std::move(arguments), std::move(fileSystem),
                                             std::move(choices))};
 }

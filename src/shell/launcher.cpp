@@ -1,6 +1,7 @@
 #include "shell/launcher.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "platform/dos_services.h"
@@ -87,6 +88,32 @@ Str255 BaseNameOf(Str255 name) {
 
 namespace {
 
+constexpr std::uint8_t kInterpreterAccessDenied = 5;
+constexpr std::uint8_t kInterpreterDiskFull = 39;
+
+// Why the command interpreter did not write FDATA.BAT, after its run.
+Str255 FdataFailureWhy() {
+  Str255 why = "FDATA.BAT could not be written in ";
+  why += CurrentDirectory(0);
+  why += ": ";
+  if (DosErrorCode != kDosOk) {
+    why += RunFailureText();
+    return why;
+  }
+  switch (ChildExitCode()) {
+    case kInterpreterAccessDenied:
+      why += "access denied; the directory must let you write, and FDATA.BAT be a plain file";
+      break;
+    case kInterpreterDiskFull:
+      why += "the disk is full";
+      break;
+    default:
+      why += "COMMAND.COM ended with status " + std::to_string(ChildExitCode());
+      break;
+  }
+  return why;
+}
+
 // The first echo creates FDATA.BAT anew, the second appends to it. The file is whole or absent:
 // the second line follows only a first that was written, and a file left with one line, or one
 // the interpreter could not replace, is deleted. True when both lines were written.
@@ -103,7 +130,10 @@ bool WriteFdataFile() {
     RunChild(ShellState.Comspec, fullNameLine);
     written = DosErrorCode == kDosOk && ChildExitCode() == 0;
   }
-  if (!written) EraseFile("FDATA.BAT");
+  if (!written) {
+    ShellState.FdataWhy = FdataFailureWhy();
+    EraseFile("FDATA.BAT");
+  }
   return written;
 }
 
@@ -135,6 +165,7 @@ void OpenChosenFile() {
       SwapInterruptVectors();
     }
   }
+  ShellState.RunWhy.clear();
   if (!ShellState.FdataOnly) {
     ClearScreen();
     if (ExtensionClass(ShellState.ChosenPath) == kRunItself) {
@@ -147,6 +178,7 @@ void OpenChosenFile() {
       if (!ViewerIsAProgramPicked()) viewer += ShellState.Viewer;
       RunChild(viewer, ShellState.ChosenPath);
     }
+    ShellState.RunWhy = RunFailureText();
   }
   SwapInterruptVectors();
 }

@@ -36,7 +36,7 @@ void EndWithDirChoice() {
 
 void Farewell() {
   // A calling script tells a pick whose FDATA.BAT could not be written from Escape.
-  if (ShellState.FdataFailed) EndWithFailure("FDATA.BAT could not be written");
+  if (ShellState.FdataFailed) EndWithFailure(ShellState.FdataWhy);
   SayFarewell();
   EndProgram(kExitEnded);
 }

@@ -29,6 +29,8 @@ struct ShellStateRecord {
   bool WriteFdata = false;
   bool FdataOnly = false;
   bool FdataFailed = false;  // the last FDATA.BAT could not be written whole
+  Str255 FdataWhy;           // then why, and what to do
+  Str255 RunWhy;             // why the last picked file's program could not run; empty: it ran
 };
 
 extern ShellStateRecord ShellState;

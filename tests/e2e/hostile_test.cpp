@@ -217,11 +217,12 @@ TEST_F(HostileTest, UnreadableDirectoryListsOnlyTheWayBack) {
   EXPECT_TRUE(TerminalAsFound(*session_));
 }
 
-// More entries than the default heap holds.
+// More entries than a heap of 64,000 bytes holds, the DOS program's.
 constexpr int kManyEntries = 5000;
+constexpr std::string_view kSmallHeap = "64000";
 
-void FillWithManyFiles(const std::string& directory) {
-  for (int n = 1; n <= kManyEntries; ++n) {
+void FillWithFiles(const std::string& directory, int count) {
+  for (int n = 1; n <= count; ++n) {
     MakeHostFile(directory, "F" + std::to_string(10000 + n) + ".TXT");
   }
 }
@@ -230,27 +231,69 @@ int MatchingFilesShown(const TerminalSession& session) {
   return std::atoi(session.Text(23, 6, 6).c_str());
 }
 
-using ManyEntriesTest = QuorvantelTest;
-
-TEST_F(ManyEntriesTest, FirstListingTooBigEndsWithTheFarewell) {
-  FillWithManyFiles(directory_.Path());
-  ASSERT_TRUE(Run());
-  ASSERT_TRUE(WaitForTitle(*session_));
-  // The partial list is drawn and put away again without a wait, so it never reaches the
-  // terminal: the run ends for want of memory and the shell says farewell.
-  ASSERT_TRUE(session_->WaitFor([&] { return FarewellShown(*session_); }, "the farewell"));
-  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
-  EXPECT_TRUE(TerminalAsFound(*session_));
+// The window's bottom line holds no note.
+bool BottomLineBare(const TerminalSession& session) {
+  std::string line = "\u2514";
+  for (int col = 6; col <= 75; ++col) line += "\u2500";
+  return session.Text(5, 23, 72) == line + "\u2518";
 }
 
-TEST_F(ManyEntriesTest, LaterListingTooBigIsShortenedAndTheRunGoesOn) {
+using ManyEntriesTest = QuorvantelTest;
+
+TEST_F(ManyEntriesTest, TwoThousandEntriesListWithTheDefaultHeap) {
+  FillWithFiles(directory_.Path(), 2000);
+  ASSERT_TRUE(Run());
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\*.*", 2000));
+  EXPECT_TRUE(BottomLineBare(*session_)) << session_->ScreenDump();
+  ASSERT_TRUE(QuitToFarewell(*session_));
+  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
+}
+
+// A run that cannot list its first directory says farewell, then why on standard error.
+TEST_F(ManyEntriesTest, TooLittleMemoryForTheFirstListingEndsWithWhyAndStatus2) {
+  struct Case {
+    std::string_view heap;
+    int files;
+    std::string message;
+  };
+  // A heap of 5,000 bytes holds the shell's copy of the screen, not the picker's.
+  const std::vector<Case> cases = {
+      {kSmallHeap, kManyEntries,
+       "quorvantel: too little memory to list D:\\*.* (5000 entries): QUORVANTEL_HEAP=173000 "
+       "would list them\n"},
+      {"5000", 1,
+       "quorvantel: too little memory to list D:\\*.* (1 entry): QUORVANTEL_HEAP=13000 would "
+       "list them\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heap);
+    ScratchDirectory directory;
+    FillWithFiles(directory.Path(), c.files);
+    ErrorFile errors;
+    RunOptions run;
+    run.setEnvironment["QUORVANTEL_HEAP"] = std::string(c.heap);
+    run.setEnvironment["QUORVANTEL_DRIVES"] = "D:" + directory.Path();
+    run.standardError = errors.Descriptor();
+    TerminalSession session(QuorvantelOptions(directory.Path(), run));
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(session.WaitFor([&] { return FarewellShown(session); }, "the farewell"));
+    EXPECT_EQ(session.WaitExit(), ExitStatus::Exited(2));
+    EXPECT_EQ(errors.Text(), c.message);
+    EXPECT_TRUE(TerminalAsFound(session));
+  }
+}
+
+TEST_F(ManyEntriesTest, LaterListingTooBigIsShortenedAndSaysSo) {
   MakeHostDirectory(directory_.Path(), "BIG");
-  FillWithManyFiles(directory_.Path() + "/BIG");
+  FillWithFiles(directory_.Path() + "/BIG", kManyEntries);
   MakeHostFile(directory_.Path(), "SMALL.TXT");
   RecordingViewer viewer;
+  ErrorFile errors;
   RunOptions run;
   run.arguments = {"LIST.COM"};
   run.setEnvironment["QUORVANTEL_DRIVES"] = "D:" + directory_.Path();
+  run.setEnvironment["QUORVANTEL_HEAP"] = std::string(kSmallHeap);
+  run.standardError = errors.Descriptor();
   viewer.AddTo(run);
   ASSERT_TRUE(RunToList(run));
   session_->Send(xterm::kEnter);
@@ -260,11 +303,16 @@ TEST_F(ManyEntriesTest, LaterListingTooBigIsShortenedAndTheRunGoesOn) {
   const int shown = MatchingFilesShown(*session_);
   EXPECT_GT(shown, 100) << session_->ScreenDump();
   EXPECT_LT(shown, kManyEntries) << session_->ScreenDump();
+  // The bottom line of the window says the list is not whole: ".." is listed too.
+  const std::string note = " Too little memory: " + std::to_string(shown + 1) + " of " +
+                           std::to_string(kManyEntries + 1) + " entries listed ";
+  EXPECT_EQ(session_->Text(7, 23, static_cast<int>(note.size())), note) << session_->ScreenDump();
 
-  // A listing after the shortened one is whole again.
+  // A listing after the shortened one is whole again, and has no note.
   session_->Send("p");
   ASSERT_TRUE(WaitForListing(*session_, "D:\\*.*", 1));
   EXPECT_EQ(ShortViewNames(*session_), (std::vector<std::string>{"BIG", "SMALL.TXT"}));
+  EXPECT_TRUE(BottomLineBare(*session_)) << session_->ScreenDump();
 
   // The last entry that fitted is a file like any other.
   session_->Send(xterm::kEnter);
@@ -278,10 +326,13 @@ TEST_F(ManyEntriesTest, LaterListingTooBigIsShortenedAndTheRunGoesOn) {
   EXPECT_EQ(records[0].argument.rfind(directory_.Path() + "/BIG/F1", 0), 0u) << records[0].argument;
 
   // The next pass lists that directory first, and a first listing that does not fit ends the
-  // run: the shell says farewell.
+  // run: the shell says farewell, and why on standard error.
   session_->Send("x");
   ASSERT_TRUE(session_->WaitFor([&] { return FarewellShown(*session_); }, "the farewell"));
-  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
+  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(2));
+  EXPECT_EQ(errors.Text(),
+            "quorvantel: too little memory to list D:\\BIG\\*.* (5001 entries): "
+            "QUORVANTEL_HEAP=173000 would list them\n");
   EXPECT_TRUE(TerminalAsFound(*session_));
 }
 

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -159,7 +162,22 @@ SessionOptions QuorvantelOptions(const std::string& workingDirectory, RunOptions
   options.workingDirectory = workingDirectory;
   options.columns = run.columns;
   options.rows = run.rows;
+  options.standardError = run.standardError;
   return options;
+}
+
+ErrorFile::ErrorFile() {
+  const std::string path = directory_.AddFile("stderr");
+  fd_ = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd_ < 0) ADD_FAILURE() << path << ": " << std::strerror(errno);
+}
+
+ErrorFile::~ErrorFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::string ErrorFile::Text() const {
+  return directory_.Contents("stderr").value_or("");
 }
 
 std::string Marker(const std::string& root, const std::string& name) {

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,7 @@ TEST_F(StartupTest, TitleScreenStandsInItsColours) {
 }
 
 TEST_F(StartupTest, FarewellLeavesTheTerminalAsFound) {
+  directory_.AddFile("README.TXT", "hello\n");
   ASSERT_TRUE(Run());
   ASSERT_TRUE(WaitForTitle(*session_));
   ASSERT_TRUE(QuitToFarewell(*session_));
@@ -101,6 +103,7 @@ TEST_F(StartupTest, FarewellLeavesTheTerminalAsFound) {
 }
 
 TEST_F(StartupTest, NoColorSendsNoColour) {
+  directory_.AddFile("README.TXT", "hello\n");
   ASSERT_TRUE(Run(WithVariable("NO_COLOR", "1")));
   ASSERT_TRUE(WaitForTitle(*session_));
   // On the monochrome adapter the title's attribute is 0Fh: bright, which is bold.
@@ -110,6 +113,23 @@ TEST_F(StartupTest, NoColorSendsNoColour) {
   EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
   EXPECT_EQ(ColourSgrSequences(session_->RawOutput()), std::vector<std::string>{});
   EXPECT_TRUE(TerminalAsFound(*session_));
+}
+
+// One line, which names the program (this one when given), and nothing drawn: no escape
+// sequence at all, the terminal's modes as they were.
+void ExpectOneLineAndNothingDrawn(const TerminalSession& session, const std::string& message) {
+  const std::string& raw = session.RawOutput();
+  ASSERT_GE(raw.size(), 2u);
+  EXPECT_EQ(raw.substr(raw.size() - 2), "\r\n") << Escaped(raw);
+  std::string line = raw.substr(0, raw.size() - 2);
+  EXPECT_EQ(line.find_first_of("\x1b\r\n"), std::string::npos) << Escaped(raw);
+  if (message.empty()) {
+    EXPECT_EQ(line.rfind("quorvantel: ", 0), 0u) << Escaped(raw);
+    EXPECT_GT(line.size(), std::string("quorvantel: ").size()) << Escaped(raw);
+  } else {
+    EXPECT_EQ(line, message);
+  }
+  EXPECT_EQ(session.TermiosNow(), session.TermiosAtStart());
 }
 
 struct RefusedTerminal {
@@ -135,22 +155,41 @@ TEST_F(StartupTest, RefusesATerminalItCannotUse) {
     ASSERT_TRUE(session.Start());
     auto status = session.WaitExit();
     ASSERT_TRUE(status.has_value()) << session.ScreenDump();
-    EXPECT_NE(*status, ExitStatus::Exited(0));
-    EXPECT_FALSE(status->signalled) << *status;
+    EXPECT_EQ(*status, ExitStatus::Exited(1));
+    ExpectOneLineAndNothingDrawn(session, refused.message);
+  }
+}
 
-    // One line and nothing drawn: no escape sequence at all.
-    const std::string& raw = session.RawOutput();
-    ASSERT_GE(raw.size(), 2u);
-    EXPECT_EQ(raw.substr(raw.size() - 2), "\r\n") << Escaped(raw);
-    std::string line = raw.substr(0, raw.size() - 2);
-    EXPECT_EQ(line.find_first_of("\x1b\r\n"), std::string::npos) << Escaped(raw);
-    if (refused.message.empty()) {
-      EXPECT_EQ(line.rfind("quorvantel: ", 0), 0u) << Escaped(raw);
-      EXPECT_GT(line.size(), std::string("quorvantel: ").size()) << Escaped(raw);
-    } else {
-      EXPECT_EQ(line, refused.message);
-    }
-    EXPECT_EQ(session.TermiosNow(), session.TermiosAtStart());
+// A bad value of the program's own variables, or a start outside every drive, is refused with
+// status 2 before anything is drawn.
+TEST_F(StartupTest, RefusesABadSettingBeforeDrawing) {
+  directory_.AddFile("README.TXT");
+  const std::string elsewhere = directory_.AddDirectory("c");
+  const std::vector<RefusedTerminal> cases = {
+      {"heap abc", WithVariable("QUORVANTEL_HEAP", "abc"),
+       "quorvantel: QUORVANTEL_HEAP=abc is no number of bytes from 0 to 1048576 (unset, "
+       "1048576)"},
+      {"heap too large", WithVariable("QUORVANTEL_HEAP", "2000000"),
+       "quorvantel: QUORVANTEL_HEAP=2000000 is no number of bytes from 0 to 1048576 (unset, "
+       "1048576)"},
+      {"mouse", WithVariable("QUORVANTEL_MOUSE", "off"),
+       "quorvantel: QUORVANTEL_MOUSE=off is neither 0 (no mouse) nor 1 (the mouse, as unset)"},
+      {"drives", WithVariable("QUORVANTEL_DRIVES", "D:/tmp;E"),
+       "quorvantel: QUORVANTEL_DRIVES: \"E\" maps no drive: a letter, a colon and an absolute "
+       "path, such as D:/mnt/usb"},
+      {"start on no drive", WithVariable("QUORVANTEL_DRIVES", "C:" + elsewhere),
+       "quorvantel: the current directory " +
+           std::filesystem::canonical(directory_.Path()).string() +
+           " lies on no drive: map one on it, or above it, in QUORVANTEL_DRIVES"},
+  };
+  for (const auto& refused : cases) {
+    SCOPED_TRACE(refused.name);
+    TerminalSession session(QuorvantelOptions(directory_.Path(), refused.run));
+    ASSERT_TRUE(session.Start());
+    auto status = session.WaitExit();
+    ASSERT_TRUE(status.has_value()) << session.ScreenDump();
+    EXPECT_EQ(*status, ExitStatus::Exited(2));
+    ExpectOneLineAndNothingDrawn(session, refused.message);
   }
 }
 

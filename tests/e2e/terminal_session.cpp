@@ -225,7 +225,8 @@ testing::AssertionResult TerminalSession::Start() {
                                           .directory = options_.workingDirectory,
                                           .rows = rows_,
                                           .columns = columns_,
-                                          .standardOutput = options_.standardOutput},
+                                          .standardOutput = options_.standardOutput,
+                                          .standardError = options_.standardError},
                                          child);
   if (!failure.empty()) return testing::AssertionFailure() << failure;
   master_ = child.master;

@@ -20,8 +20,8 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
 }
 
 // Runs in the child between fork and exec: async-signal-safe calls only.
-[[noreturn]] void BecomeChild(int slave, int output, int errorPipe, const char* directory,
-                              char** argv, char** envp) {
+[[noreturn]] void BecomeChild(int slave, int output, int errors, int errorPipe,
+                              const char* directory, char** argv, char** envp) {
   struct sigaction defaults {};
   defaults.sa_handler = SIG_DFL;
   for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &defaults, nullptr);
@@ -32,7 +32,7 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
   int error = 0;
   if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) < 0 || dup2(slave, 0) < 0 || dup2(slave, 1) < 0 ||
       dup2(slave, 2) < 0 || (output >= 0 && dup2(output, 1) < 0) ||
-      (directory[0] != '\0' && chdir(directory) < 0)) {
+      (errors >= 0 && dup2(errors, 2) < 0) || (directory[0] != '\0' && chdir(directory) < 0)) {
     error = errno;
   } else {
     execve(argv[0], argv, envp);
@@ -84,8 +84,8 @@ std::string StartOnPty(const PtyChildStart& start, PtyChild& child) {
     return Failed("fork", error, child);
   }
   if (child.pid == 0) {
-    BecomeChild(child.slave, start.standardOutput, errorPipe[1], start.directory.c_str(),
-                argv.data(), envp.data());
+    BecomeChild(child.slave, start.standardOutput, start.standardError, errorPipe[1],
+                start.directory.c_str(), argv.data(), envp.data());
   }
   close(errorPipe[1]);
   int error = 0;

@@ -17,6 +17,7 @@ struct PtyChildStart {
   int rows = 25;
   int columns = 80;
   int standardOutput = -1;  // another descriptor for standard output, or -1 for the terminal
+  int standardError = -1;   // the same for standard error
 };
 
 struct PtyChild {

@@ -23,6 +23,23 @@ struct RunOptions {
   std::vector<std::string> unsetEnvironment;
   int columns = 80;
   int rows = 25;
+  int standardError = -1;  // a descriptor for standard error in place of the terminal
+};
+
+// A scratch file that takes a run's standard error in place of the terminal.
+class ErrorFile {
+ public:
+  ErrorFile();
+  ~ErrorFile();
+  ErrorFile(const ErrorFile&) = delete;
+  ErrorFile& operator=(const ErrorFile&) = delete;
+
+  int Descriptor() const { return fd_; }
+  std::string Text() const;  // what was written so far
+
+ private:
+  ScratchDirectory directory_;
+  int fd_ = -1;
 };
 
 // xterm palette indices of the PC colours the program uses.

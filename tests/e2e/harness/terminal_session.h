@@ -85,6 +85,7 @@ struct SessionOptions {
   // A descriptor that becomes the program's standard output in place of the terminal (the write
   // end of a pipe, say); -1 keeps the terminal. The terminal stays the controlling one.
   int standardOutput = -1;
+  int standardError = -1;  // the same for standard error
   // False: the terminal answers the question whether it knows the left and right margins' mode
   // (DECRQM ?69) with "not recognised", as many terminals that take xterm's entry do.
   bool leftRightMargins = true;

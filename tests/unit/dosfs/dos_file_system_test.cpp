@@ -602,6 +602,45 @@ TEST_F(FromHostTest, DrivesSettingMapsLettersToAbsolutePaths) {
   }
 }
 
+TEST(DrivesSetting, AGoodValueHasNoProblemAndABadItemIsNamed) {
+  struct Case {
+    std::string setting;
+    std::string problem;  // empty: good
+  };
+  const std::string form =
+      " maps no drive: a letter, a colon and an absolute path, such as D:/mnt/usb";
+  const std::string ownDrive =
+      "Z: is the program's own drive (COMMAND.COM and the viewers) and cannot be mapped";
+  const std::vector<Case> cases = {
+      {"", ""},
+      {"D:/mnt/usb", ""},
+      {"d:/mnt/usb;E:/srv/data;", ""},
+      {";;C:/tmp", ""},
+      {"D:/a;junk", "\"junk\"" + form},
+      {"E:relative", "\"E:relative\"" + form},
+      {"D:", "\"D:\"" + form},
+      {"1:/x", "\"1:/x\"" + form},
+      {"D /mnt", "\"D /mnt\"" + form},
+      {"z:/elsewhere", ownDrive},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    EXPECT_EQ(DosFileSystem::DrivesSettingProblem(c.setting), c.problem);
+  }
+}
+
+TEST_F(FromHostTest, AWorkingDirectoryOnNoDriveIsToldApart) {
+  temp.AddDirectory("c/WORK");
+  temp.AddDirectory("elsewhere");
+  // C: is no longer the root: the working directory outside it lies on no drive.
+  const auto fs = DosFileSystem::FromHost(Real("elsewhere"), "C:" + temp.Path() + "/c", "");
+  EXPECT_FALSE(fs.DriveHolding(Real("elsewhere")));
+  const auto holding = fs.DriveHolding(Real("c/WORK"));
+  ASSERT_TRUE(holding);
+  EXPECT_EQ(holding->first, 2);
+  EXPECT_EQ(holding->second, Real("c").size());
+}
+
 TEST_F(FromHostTest, ALinkedRootStillHoldsTheWorkingDirectory) {
   temp.AddDirectory("real/WORK");
   stdfs::create_directory_symlink("real", stdfs::path(temp.Path()) / "linked");

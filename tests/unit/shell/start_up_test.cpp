@@ -66,6 +66,9 @@ TEST(ReadOptions, SortsEachWordByItsFirstCharacter) {
 // ShellMain up to the first picker, which the script leaves with Escape.
 class ShellMainTest : public ::testing::Test {
  protected:
+  // Something to list whatever the mask: a drive with nothing on it would end the run at once.
+  ShellMainTest() { drives.tmp.AddDirectory("c/WORK"); }
+
   int RunToEscape(TestMachineOptions options) {
     TestMachine machine(std::move(options));
     drives.MapOn(machine, "C:\\");
