@@ -481,8 +481,9 @@ TerminalStart MakeTerminalMachine(int argc, char** argv) {
   // list neither would hand a calling script its file elsewhere.
   std::string why;
   const auto workingDirectory = WorkingDirectory(why);
-  if (!workingDirectory)
+  if (!workingDirectory) {
     return Refused("the current directory cannot be read: " + why, kExitFailed);
+  }
   DosFileSystem fileSystem =
       DosFileSystem::FromHost(*workingDirectory, Environment("QUORVANTEL_DRIVES").value_or(""),
                               DosDirectoryOf(argc > 0 ? argv[0] : ""));
