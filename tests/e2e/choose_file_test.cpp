@@ -148,8 +148,10 @@ TEST_F(ChooseFileTest, AFailuresLineStaysOnTheShellsScreen) {
   session->Send("x");
   EXPECT_EQ(session->WaitExit(), ExitStatus::Exited(2));
   EXPECT_FALSE(session->AltScreen());
-  EXPECT_EQ(session->RowText(1),
-            "quorvantel: FDATA.BAT could not be written" + std::string(38, ' '));
+  EXPECT_EQ(session->RowText(1).rfind(
+                "quorvantel: FDATA.BAT could not be written in D:\\: access denied", 0),
+            0u)
+      << session->ScreenDump();
   EXPECT_EQ(out_.Contents("pick"), std::nullopt);
 }
 
