@@ -21,8 +21,10 @@ bool ScreenHas(const TerminalSession& session, std::string_view text) {
   return false;
 }
 
-testing::AssertionResult WaitForScreenText(TerminalSession& session, const std::string& text) {
-  return session.WaitFor([&] { return ScreenHas(session, text); }, "\"" + text + "\" shown");
+testing::AssertionResult WaitForScreenText(TerminalSession& session, const std::string& text,
+                                           milliseconds timeout = kDefaultTimeout) {
+  return session.WaitFor([&] { return ScreenHas(session, text); }, "\"" + text + "\" shown",
+                         timeout);
 }
 
 // The shell files as a user's start-up file takes them (qcd, Alt-I, the completions), in an
@@ -68,7 +70,8 @@ class ShellFilesTest : public testing::TestWithParam<std::string> {
     }
     session_ = std::make_unique<TerminalSession>(std::move(options));
     ASSERT_TRUE(session_->Start());
-    ASSERT_TRUE(WaitForScreenText(*session_, std::string(kPrompt)));
+    // zsh's compinit reads every completion function first.
+    ASSERT_TRUE(WaitForScreenText(*session_, std::string(kPrompt), kDefaultTimeout * 4));
   }
 
   // From the start directory, D:\, into "My Docs".
