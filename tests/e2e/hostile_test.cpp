@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -215,6 +216,50 @@ TEST_F(HostileTest, UnreadableDirectoryListsOnlyTheWayBack) {
   ASSERT_TRUE(QuitToFarewell(*session_));
   EXPECT_TRUE(NothingLeaked());
   EXPECT_TRUE(TerminalAsFound(*session_));
+}
+
+// A directory that cannot be read lists its way back and says why on the window's bottom line:
+// entered (chmod 000), or where the run starts (chmod 311, passable but not readable).
+using UnreadableTest = QuorvantelTest;
+
+TEST_F(UnreadableTest, TheListSaysTheDirectoryCouldNotBeRead) {
+  const std::string note = " Cannot read this directory: permission denied ";
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool entered;
+  };
+  for (const Case& c : {Case{"entered", 0, true}, Case{"started in", 0311, false}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory scratch;
+    const std::string locked = scratch.AddDirectory("LOCKED");
+    scratch.AddFile("LOCKED/SECRET.TXT");
+    RunOptions run;
+    run.setEnvironment["QUORVANTEL_DRIVES"] = "D:" + scratch.Path();
+    SessionOptions options = QuorvantelOptions(c.entered ? scratch.Path() : locked, run);
+    chmod(locked.c_str(), c.mode);
+    // Root reads every directory.
+    if (geteuid() == 0 && !RunAsNobody(options, {scratch.Path()})) {
+      GTEST_SKIP() << "runs as root, and setpriv cannot run it as nobody: root reads every "
+                      "directory";
+    }
+    TerminalSession session(options);
+    ASSERT_TRUE(session.Start());
+    if (c.entered) {
+      ASSERT_TRUE(WaitForListing(session, "D:\\*.*", 0));
+      session.Send(xterm::kEnter);
+    }
+    ASSERT_TRUE(WaitForListing(session, "D:\\LOCKED\\*.*", 0));
+    EXPECT_EQ(ShortViewNames(session), std::vector<std::string>{".."});
+    EXPECT_EQ(session.Text(7, 23, static_cast<int>(note.size())), note) << session.ScreenDump();
+    // The way back lists the parent, whole and without the note.
+    session.Send(xterm::kEnter);
+    ASSERT_TRUE(WaitForListing(session, "D:\\*.*", 0));
+    EXPECT_EQ(session.Text(7, 23, static_cast<int>(note.size())).find("Cannot"), std::string::npos);
+    ASSERT_TRUE(QuitToFarewell(session));
+    EXPECT_EQ(session.WaitExit(), ExitStatus::Exited(1));
+    chmod(locked.c_str(), 0755);
+  }
 }
 
 // More entries than a heap of 64,000 bytes holds, the DOS program's.

@@ -1,6 +1,7 @@
 #include "picker/dir_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <limits>
 #include <random>
@@ -11,6 +12,7 @@
 #include "picker/window_layout.h"
 #include "picker_fixture.h"
 #include "platform/heap.h"
+#include "support/host_helpers.h"
 
 namespace {
 
@@ -275,12 +277,14 @@ TEST_F(DirList, RunningOutOfMemoryKeepsWhatWasRead) {
   List("C:\\WORK\\", "*.*");
   EXPECT_TRUE(OutOfMemory);
   EXPECT_EQ(Names(), (std::vector<std::string>{"..", "SUB", "A.B", "ABCDEFGH.TXT"}));
+  EXPECT_EQ(state.Held, 6u) << "what the directory holds, for the user to see";
 
   // A new listing that fits is read whole: one large directory does not cut later ones short.
   ReleaseHeap(state.ListMark);
   List("C:\\WORK\\SUB\\", "*.*");
   EXPECT_FALSE(OutOfMemory);
   EXPECT_EQ(Names(), (std::vector<std::string>{".."}));
+  EXPECT_EQ(state.Held, 0u);
 }
 
 TEST_F(DirList, NoPassStartsWithoutRoomForTwoEntries) {
@@ -288,6 +292,49 @@ TEST_F(DirList, NoPassStartsWithoutRoomForTwoEntries) {
   List("C:\\WORK\\", "*.*");
   EXPECT_TRUE(OutOfMemory);
   EXPECT_EQ(state.Count, 0);
+  EXPECT_EQ(state.Held, 6u);
+  PickerSettings.AttributeMask = 0x21;  // no directory pass: the files alone
+  List("C:\\WORK\\", "*.TXT");
+  EXPECT_EQ(state.Held, 2u);
+}
+
+// Why a listing has nothing of its directory: the DOS error of the search that found no way in.
+TEST_F(DirList, ReadErrorSaysWhyTheDirectoryWasNotRead) {
+  Dir("WORK/LOCKED");
+  File("WORK/LOCKED/SECRET.TXT");
+  struct Case {
+    std::string dir, mask;
+    std::uint16_t error;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\WORK\\",
+       "*.*",
+       kDosOk,
+       {"..", "LOCKED", "SUB", "A.B", "ABCDEFGH.TXT", "NOTES.TXT", "README"}},
+      {"C:\\WORK\\", "*.ZZZ", kDosOk, {"..", "LOCKED", "SUB"}},
+      {"C:\\", "*.ZZZ", kDosOk, {"WORK"}},
+      {"C:\\NOPE\\", "*.*", kDosPathNotFound, {}},
+      {"Q:\\", "*.*", kDosInvalidDrive, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir + c.mask);
+    List(c.dir, c.mask);
+    EXPECT_EQ(state.ReadError, c.error);
+    EXPECT_EQ(Names(), c.names);
+    ReleaseHeap(state.ListMark);
+  }
+  // Root reads every directory: the unreadable one is listed by a child that gave root up.
+  for (const char* passable : {"", "/WORK"}) chmod((temp.Path() + passable).c_str(), 0755);
+  chmod((temp.Path() + "/WORK/LOCKED").c_str(), 0);
+  const std::string seen = AsUnprivileged([&] {
+    List("C:\\WORK\\LOCKED\\", "*.*");
+    std::string text = std::to_string(state.ReadError) + ":";
+    for (const std::string& name : Names()) text += " " + name;
+    return text;
+  });
+  chmod((temp.Path() + "/WORK/LOCKED").c_str(), 0755);
+  EXPECT_EQ(seen, std::to_string(kDosAccessDenied) + ": ..");
 }
 
 TEST_F(DirList, EntryAtAgreesWithAWalkFromTheEnd) {

@@ -284,6 +284,44 @@ TEST_F(Frame, NarrowShortView) {
   EXPECT_EQ(machine.RowText(4).find("Parent"), std::string::npos);
 }
 
+// A list that is not what the directory holds says why on the frame's bottom line, in the key
+// colour, cut to the window; a whole list leaves the line alone.
+TEST_F(Frame, ListingNoteOnTheBottomLine) {
+  struct Case {
+    const char* name;
+    std::uint8_t columns;
+    std::uint16_t readError;
+    std::uint32_t held;
+    std::string note;  // from column left + 2; empty: the frame's line
+  };
+  const std::vector<Case> cases = {
+      {"whole", 5, 0, 0, ""},
+      {"unreadable", 5, kDosAccessDenied, 0, " Cannot read this directory: permission denied "},
+      {"unreadable and short", 5, kDosReadFault, 900, " Cannot read this directory: read error "},
+      {"short", 5, 0, 2000, " Too little memory: 12 of 2000 entries listed "},
+      {"narrow", 1, 0, 2000, " Too little "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PickerSettings.Columns = c.columns;
+    PickerState state = Laid();
+    state.Count = 12;
+    state.ReadError = c.readError;
+    state.Held = c.held;
+    DrawFrame(state);
+    DrawHelp(state);
+    const int width = state.Right - state.Left - 3;
+    const std::string line = machine.TextAt(state.Left + 2, state.Bottom, width);
+    if (c.note.empty()) {
+      EXPECT_EQ(line, std::string(width, '\xC4'));
+      continue;
+    }
+    EXPECT_EQ(line.substr(0, c.note.size()), c.note);
+    EXPECT_EQ(line.substr(c.note.size()), std::string(width - c.note.size(), '\xC4'));
+    EXPECT_EQ(machine.AttrAt(state.Left + 3, state.Bottom), ComposeAttribute(14, 1));
+  }
+}
+
 struct TitleCase {
   std::string name;
   bool help;

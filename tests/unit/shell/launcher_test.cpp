@@ -309,16 +309,28 @@ TEST_F(OpenChosenFileTest, FdataThatCannotBeWrittenIsDeletedAndThePickWaitsForAK
     bool fdataOnly;
     std::vector<ExpectedRun> runs;
     bool failed;
+    std::string why;  // for the end of the run
   };
+  const std::string denied =
+      "FDATA.BAT could not be written in C:\\WORK: access denied; the directory must let you "
+      "write, and FDATA.BAT be a plain file";
+  const std::string full = "FDATA.BAT could not be written in C:\\WORK: the disk is full";
   const std::vector<Case> cases = {
-      {"both lines written", {0, 0}, true, {nameLine, fullNameLine}, false},
-      {"the first line refused", {5}, true, {nameLine}, true},
-      {"the second line refused", {0, 39}, true, {nameLine, fullNameLine}, true},
+      {"both lines written", {0, 0}, true, {nameLine, fullNameLine}, false, ""},
+      {"the first line refused", {5}, true, {nameLine}, true, denied},
+      {"the second line refused", {0, 39}, true, {nameLine, fullNameLine}, true, full},
       {"the second line refused, then the file opened",
        {0, 39},
        false,
        {nameLine, fullNameLine, viewer},
-       true},
+       true,
+       full},
+      {"the interpreter ended otherwise",
+       {1},
+       true,
+       {nameLine},
+       true,
+       "FDATA.BAT could not be written in C:\\WORK: COMMAND.COM ended with status 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -331,6 +343,7 @@ TEST_F(OpenChosenFileTest, FdataThatCannotBeWrittenIsDeletedAndThePickWaitsForAK
     Open("C:\\WORK\\notes.txt");
     ExpectRuns(c.runs);
     EXPECT_EQ(ShellState.FdataFailed, c.failed);
+    if (c.failed) EXPECT_EQ(ShellState.FdataWhy, c.why);
     EXPECT_EQ(std::filesystem::exists(drives.c + "/WORK/FDATA.BAT"), !c.failed);
     EXPECT_TRUE(machine->ScriptEmpty()) << "the key prompt took its key";
     if (c.failed && c.fdataOnly) {

@@ -1,7 +1,9 @@
 #include "shell/pick_loop.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -233,6 +235,62 @@ TEST_F(RunPickLoopTest, AChoiceThatCannotBeWrittenEndsWithStatus2) {
   EXPECT_EQ(Run(), 2);
   EXPECT_EQ(machine->choices, std::vector<std::string>{drives.c + "/ROOT.TXT"});
   EXPECT_TRUE(machine->runs.empty());
+}
+
+// A run that cannot list its first directory says farewell, then why and what to do on
+// standard error, with status 2: too little heap for the picker's copy of the screen, or for
+// the list.
+TEST_F(RunPickLoopTest, TooLittleMemoryEndsWithWhyAndStatus2) {
+  for (const char* heap : {"5000", "8050"}) {
+    SCOPED_TRACE(heap);
+    MachineWith(WithEnvironment({{"QUORVANTEL_HEAP", heap}}));
+    EXPECT_EQ(Run(), 2);
+    EXPECT_EQ(machine->consoleLines, std::vector<std::string>{"Thanks for using QUORVANTEL!"});
+    EXPECT_EQ(machine->errorLines,
+              std::vector<std::string>{"too little memory to list C:\\*.* (2 entries): "
+                                       "QUORVANTEL_HEAP=13000 would list them"});
+  }
+}
+
+// Removes a directory once the program first waits for a key, after its first listing.
+class RemovingMachine : public PromptWatchingMachine {
+ public:
+  using PromptWatchingMachine::PromptWatchingMachine;
+  std::string doomed;
+  bool PumpInput(int maxWaitMs) override {
+    if (!doomed.empty()) std::filesystem::remove_all(std::exchange(doomed, ""));
+    return PromptWatchingMachine::PumpInput(maxWaitMs);
+  }
+};
+
+TEST_F(RunPickLoopTest, ADirectoryGoneSinceItWasListedEndsWithWhyAndStatus2) {
+  auto removing = std::make_unique<RemovingMachine>(TestMachineOptions{});
+  removing->doomed = drives.c + "/SUB";
+  drives.MapOn(*removing, "C:\\");
+  StartTestProgram(*removing);
+  removing->PressKey(KeyEnter);  // SUB, the first entry
+  RemovingMachine& seen = *removing;
+  machine = std::move(removing);
+  EXPECT_EQ(Run(), 2);
+  EXPECT_EQ(seen.errorLines,
+            std::vector<std::string>{"nothing to list in C:\\SUB\\*.*: path not found"});
+}
+
+// With #X the one pick is all there is: when it cannot run, its line goes to standard error
+// after the farewell, which would erase it. One that ran ends as ever.
+TEST_F(RunPickLoopTest, TheOnePickOfXThatCannotRunEndsWithItsLineAndStatus2) {
+  Machine({"#X", "NOPE.EXE"});
+  PickLast();
+  EXPECT_EQ(Run(), 2);
+  ASSERT_EQ(machine->consoleLines.size(), 2u);
+  EXPECT_EQ(machine->consoleLines.back(), "Thanks for using QUORVANTEL!");
+  EXPECT_EQ(machine->errorLines, std::vector<std::string>{machine->consoleLines.front()});
+  EXPECT_NE(machine->consoleLines.front().find("NOPE.EXE"), std::string::npos);
+
+  Machine({"#X"});
+  PickLast();
+  EXPECT_EQ(Run(), 1);
+  EXPECT_TRUE(machine->errorLines.empty());
 }
 
 }  // namespace
