@@ -35,10 +35,12 @@ std::string DirectoryOfThisProgram() {
   return slash == 0 ? "/" : program.substr(0, slash);
 }
 
+// A working directory that is gone (deleted while the launcher ran) is none: FDATA.BAT is
+// written where the caller is, or not at all.
 DosFileSystem HostDrives() {
   char cwd[PATH_MAX];
   const char* drives = std::getenv("QUORVANTEL_DRIVES");
-  return DosFileSystem::FromHost(getcwd(cwd, sizeof cwd) ? cwd : "/", drives ? drives : "",
+  return DosFileSystem::FromHost(getcwd(cwd, sizeof cwd) ? cwd : "", drives ? drives : "",
                                  DirectoryOfThisProgram());
 }
 

@@ -408,6 +408,10 @@ DosFileSystem DosFileSystem::FromHost(const std::string& workingDirectory,
   }
   // Z: holds COMMAND.COM, which COMSPEC names by default: the setting cannot take it.
   if (!zRoot.empty()) fs.MapDrive('Z', zRoot);
+  if (workingDirectory.empty()) {
+    fs.workingDirectoryGone_ = true;
+    return fs;
+  }
 
   const auto holding = fs.DriveHolding(workingDirectory);
   if (!holding) return fs;
@@ -456,6 +460,7 @@ bool DosFileSystem::SetCurrentDirectory(std::string_view dosPath) {
   if (!named || DosPathOf(*location).size() > kMaxCurrentDirectory) return false;
   currentDrive_ = location->drive;
   currentDirs_[location->drive] = location->components;
+  workingDirectoryGone_ = false;
   return true;
 }
 
@@ -603,6 +608,10 @@ std::optional<DosFileSystem::Location> DosFileSystem::Resolve(std::string_view d
     return std::nullopt;
   }
   if (rest.empty() || !IsSeparator(rest.front())) {
+    if (workingDirectoryGone_ && location.drive == currentDrive_) {
+      error = kDosPathNotFound;
+      return std::nullopt;
+    }
     location.components = currentDirs_[location.drive];
   }
 

@@ -66,7 +66,9 @@ class DosFileSystem {
   DosFileSystem() = default;
 
   // C: at "/", the drives of a QUORVANTEL_DRIVES value, Z: at zRoot; the current drive and
-  // directory from the host's working directory.
+  // directory from the host's working directory. An empty one is a working directory that is
+  // gone: C: is current at its root, and a relative path on it names nothing (3), so that no file
+  // meant for the working directory (FDATA.BAT) is made or deleted anywhere else.
   static DosFileSystem FromHost(const std::string& workingDirectory,
                                 const std::string& drivesSetting, const std::string& zRoot);
 
@@ -177,6 +179,7 @@ class DosFileSystem {
   // for it is an ancestor that fits 64 characters.
   std::array<std::vector<Component>, 26> currentDirs_;
   int currentDrive_ = 2;  // C:
+  bool workingDirectoryGone_ = false;
   // The directories searched or passed last, most recent first: a listing's two searches and
   // the resolving of its ancestors read each directory once.
   mutable std::vector<CachedNames> names_;

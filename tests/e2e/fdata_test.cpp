@@ -133,6 +133,30 @@ TEST_F(FdataTest, AFullDiskLeavesNoFdataAndEndsWithStatusTwo) {
   EXPECT_FALSE(directory_.Contents("FULL/FDATA.BAT"));
 }
 
+// The directory the program was started in is deleted during the run: FDATA.BAT goes nowhere
+// else (not to the root), and the run ends as any failed FDATA.BAT does.
+TEST_F(FdataTest, AStartDirectoryThatIsGoneGetsNoFdataAnywhere) {
+  if (std::filesystem::exists("/FDATA.BAT")) {
+    GTEST_SKIP() << "a /FDATA.BAT is there already: one written by the run could not be told";
+  }
+  directory_.AddDirectory("START");
+  directory_.AddFile("README.TXT", "read me\n");
+  session_ = std::make_unique<TerminalSession>(
+      QuorvantelOptions(directory_.Path() + "/START", FdataOnly(directory_.Path())));
+  ASSERT_TRUE(session_->Start());
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\START\\*.TXT", 0));
+  session_->Send(xterm::kEnter);  // on ..
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\*.TXT", 1));
+  std::filesystem::remove(directory_.Path() + "/START");
+
+  ASSERT_TRUE(PickAndSeeTheMessage(
+      20, "COMMAND.COM: cannot write FDATA.BAT: no such directory or bad file name"));
+  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(2));
+  EXPECT_TRUE(TerminalAsFound(*session_));
+  EXPECT_FALSE(directory_.Contents("FDATA.BAT"));
+  EXPECT_FALSE(std::filesystem::exists("/FDATA.BAT"));
+}
+
 // With space, the same pick writes both lines and ends as always.
 TEST_F(FdataTest, AWrittenFdataEndsWithStatusOne) {
   directory_.AddFile("README.TXT", "read me\n");

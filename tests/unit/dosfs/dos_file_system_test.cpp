@@ -578,6 +578,28 @@ TEST_F(FromHostTest, CurrentDriveIsTheLongestRootOfTheWorkingDirectory) {
   }
 }
 
+// A working directory that is gone is no directory at all: a relative path on the current drive
+// names nothing, rather than a file in some other directory such as the root.
+TEST_F(FromHostTest, AWorkingDirectoryThatIsGoneLeavesNoRelativePath) {
+  temp.AddFile("WORK/A.TXT");
+  const std::string drive = "D:" + temp.Path();
+  auto fs = DosFileSystem::FromHost("", drive, temp.Path() + "/dos");
+  EXPECT_EQ(fs.CurrentDirectory(0), "C:\\");
+  std::uint16_t error = 0;
+  for (const char* relative : {"FDATA.BAT", ".\\FDATA.BAT", "C:FDATA.BAT", ""}) {
+    SCOPED_TRACE(relative);
+    EXPECT_FALSE(fs.HostPath(relative, error));
+    EXPECT_EQ(error, kDosPathNotFound);
+    EXPECT_FALSE(fs.HostPathToCreate(relative, error));
+    EXPECT_NE(fs.Erase(relative), kDosOk);
+  }
+  EXPECT_EQ(fs.HostPath("D:\\WORK\\A.TXT", error), temp.Path() + "/WORK/A.TXT");
+  EXPECT_EQ(fs.HostPath("D:WORK\\A.TXT", error), temp.Path() + "/WORK/A.TXT");
+  // A directory made current names one again.
+  ASSERT_TRUE(fs.SetCurrentDirectory("D:\\WORK"));
+  EXPECT_EQ(fs.HostPath("A.TXT", error), temp.Path() + "/WORK/A.TXT");
+}
+
 TEST_F(FromHostTest, DrivesSettingMapsLettersToAbsolutePaths) {
   temp.AddDirectory("a/x");
   temp.AddDirectory("b/y");

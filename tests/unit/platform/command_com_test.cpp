@@ -222,4 +222,25 @@ TEST_F(CommandComTest, AFifoWithoutReaderFailsAtOnce) {
       << result.output;
 }
 
+// Started in a directory deleted meanwhile, as the launcher's child when the user's directory
+// went during the run: FDATA.BAT is written nowhere else, such as in the root.
+TEST_F(CommandComTest, AWorkingDirectoryThatIsGoneGetsNoFdata) {
+  if (std::filesystem::exists("/FDATA.BAT")) {
+    GTEST_SKIP() << "a /FDATA.BAT is there already: one written by the run could not be told";
+  }
+  std::uint16_t error = 0;
+  const auto command = dos.PrepareChild("Z:\\COMMAND.COM", "/C echo SET NAME=X > FDATA.BAT", error);
+  ASSERT_TRUE(command);
+  std::vector<std::string> arguments = {"-c", "cd GONE && rmdir ../GONE && exec \"$0\" \"$@\"",
+                                        command->hostPath};
+  arguments.insert(arguments.end(), command->arguments.begin(), command->arguments.end());
+  temp.AddDirectory("GONE");
+  const ProgramResult result = RunInDirectory(temp.Path(), "/bin/sh", arguments);
+  EXPECT_NE(result.status, 0);
+  EXPECT_NE(result.output.find("COMMAND.COM: cannot write FDATA.BAT"), std::string::npos)
+      << result.output;
+  EXPECT_TRUE(Entries().empty());
+  EXPECT_FALSE(std::filesystem::exists("/FDATA.BAT"));
+}
+
 }  // namespace
