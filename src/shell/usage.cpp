@@ -62,7 +62,8 @@ TMUX, which tell GNU screen (no mouse there) from tmux.
 
 Exit status: 1 after the farewell or a refused terminal, 0 after --help and
 --version, after a pick with --choose-file and after Escape with
---choose-dir, 2 when that path could not be written. More in quorvantel(1).
+--choose-dir, 2 when the run failed or a variable above has a bad value (one
+line on standard error says what). More in quorvantel(1).
 )";
 
 }  // namespace
