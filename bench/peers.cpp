@@ -21,12 +21,6 @@ Strokes Text(const std::string& text) {
   return strokes;
 }
 
-std::map<std::string, std::string> OurHeap(int entries) {
-  // The default heap of 64,000 bytes holds fewer than 2,000 entries of 32 bytes.
-  if (entries <= 1500) return {};
-  return {{"QUORVANTEL_HEAP", "1048576"}};
-}
-
 bool Executable(const std::string& path) {
   return access(path.c_str(), X_OK) == 0;
 }
@@ -59,7 +53,6 @@ std::vector<Tool> ToolsToRun(const std::string& ourBinary, const std::vector<std
                {"Space", Text(" ")}};
   ours.toFirstEntry = {Key(VTERM_KEY_HOME, VTERM_MOD_CTRL)};
   ours.designedDelayMs = 500;  // the typed title: ten clicks of 50 ms
-  ours.sizeEnvironment = OurHeap;
   tools.push_back(ours);
 
   tools.push_back(Peer("nnn", {}));
@@ -85,7 +78,7 @@ std::vector<Tool> ToolsToRun(const std::string& ourBinary, const std::vector<std
 }
 
 std::map<std::string, std::string> ToolEnvironment(const Tool& tool, const std::string& home,
-                                                   const std::string& directory, int entries) {
+                                                   const std::string& directory) {
   const std::string own = home + "/" + tool.name;
   for (const char* sub : {"/.config", "/.local/share", "/.cache", "/.local/state", "/run"}) {
     std::filesystem::create_directories(own + sub);
@@ -107,9 +100,6 @@ std::map<std::string, std::string> ToolEnvironment(const Tool& tool, const std::
       {"LC_ALL", "C.UTF-8"},
       {"PWD", directory},
   };
-  if (tool.sizeEnvironment != nullptr) {
-    for (const auto& [name, value] : tool.sizeEnvironment(entries)) env[name] = value;
-  }
   return env;
 }
 

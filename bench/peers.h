@@ -22,8 +22,6 @@ struct Tool {
   std::map<std::string, Strokes> keys;
   Strokes toFirstEntry;     // brings the bar back to the top after a key that did nothing
   int designedDelayMs = 0;  // start-up time spent by design, taken off the start-up figure
-  // Environment for a directory of this many entries.
-  std::map<std::string, std::string> (*sizeEnvironment)(int entries) = nullptr;
 };
 
 // Ours and the peers found installed (all of them, or those named in `only`), in table order.
@@ -33,6 +31,6 @@ std::vector<Tool> ToolsToRun(const std::string& ourBinary, const std::vector<std
 // that no tool reads or writes the user's configuration, a fixed terminal and locale, and PWD as
 // a shell sets it for the directory the tool starts in.
 std::map<std::string, std::string> ToolEnvironment(const Tool& tool, const std::string& home,
-                                                   const std::string& directory, int entries);
+                                                   const std::string& directory);
 
 }  // namespace bench

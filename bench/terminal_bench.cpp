@@ -279,12 +279,11 @@ class KeyRunner {
 };
 
 // The tool started in the directory, with its environment.
-Launch ToolLaunch(const Tool& tool, const std::string& directory, int entries,
-                  const std::string& home) {
+Launch ToolLaunch(const Tool& tool, const std::string& directory, const std::string& home) {
   Launch launch;
   launch.program = tool.program;
   launch.arguments = tool.arguments;
-  launch.environment = ToolEnvironment(tool, home, directory, entries);
+  launch.environment = ToolEnvironment(tool, home, directory);
   launch.directory = directory;
   return launch;
 }
@@ -294,7 +293,7 @@ ToolResult MeasureTool(const Tool& tool, const std::string& directory, int entri
   ToolResult result;
   result.tool = tool.name;
   result.entries = entries;
-  const Launch launch = ToolLaunch(tool, directory, entries, home);
+  const Launch launch = ToolLaunch(tool, directory, home);
 
   for (int run = 0; run < options.runs; ++run) {
     PtySession session(launch);
@@ -366,7 +365,7 @@ LargeResult MeasureLarge(const Tool& tool, const std::string& directory, int ent
   LargeResult result;
   result.tool = tool.name;
   result.entries = entries;
-  Launch launch = ToolLaunch(tool, directory, entries, home);
+  Launch launch = ToolLaunch(tool, directory, home);
   const std::size_t enough = EnoughNames(entries);
   std::vector<double> peaks;
 
