@@ -1,16 +1,23 @@
 // 8.3 names of one directory's host names: the input cut at "/", which no host name holds.
-// Empty names, "." and ".." and repeats are dropped, as a directory cannot hold them.
+// Empty names, "." and ".." and repeats are dropped, as a directory cannot hold them. The first
+// names are also made as files of a host directory, which is then replaced by a new one of the
+// same path between two listings, as build tools and deploys replace a directory.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dosfs/dos_file_system.h"
 #include "dosfs/dos_names.h"
 #include "fuzz_check.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -33,6 +40,99 @@ std::vector<std::string> HostNames(std::string_view input) {
 
 bool IsPrintableAscii(std::string_view name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+}
+
+// Host files, a few per input, of names a host directory can hold.
+constexpr std::size_t kFilesMade = 24;
+constexpr std::size_t kMaxHostName = 255;
+
+// An alias, or a name with a "~" that an alias could be, in upper case -> its host name.
+std::map<std::string, std::string> Owners(const std::vector<std::string>& hosts,
+                                          const std::vector<std::string>& dos) {
+  std::map<std::string, std::string> owner;
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    if (!dos[i].empty() && (dos[i] != hosts[i] || dos[i].find('~') != std::string::npos)) {
+      owner[DosUpper(dos[i])] = hosts[i];
+    }
+  }
+  return owner;
+}
+
+// Every other name stays, the rest give way to a name of their own with "~new" after it.
+std::vector<std::string> NamesAgain(const std::vector<std::string>& hosts) {
+  const std::set<std::string> present(hosts.begin(), hosts.end());
+  std::vector<std::string> again;
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    if (i % 2 == 0) {
+      again.push_back(hosts[i]);
+    } else if (!present.contains(hosts[i] + "~new") && hosts[i].size() + 4 <= kMaxHostName) {
+      again.push_back(hosts[i] + "~new");
+    }
+  }
+  return again;
+}
+
+void Fill(const std::filesystem::path& directory, const std::vector<std::string>& names) {
+  std::filesystem::create_directory(directory);
+  for (const std::string& name : names) std::ofstream(directory / name) << "x";
+}
+
+// Each entry of D:\GEN: its host name and its DOS name.
+void List(const DosFileSystem& dos, std::vector<std::string>& hostNames,
+          std::vector<std::string>& dosNames) {
+  std::uint16_t error = 0;
+  for (const auto& result : dos.Search("D:\\GEN\\*.*", 0x27, error)) {
+    if (result.name == "." || result.name == "..") continue;
+    const auto host = dos.HostPath("D:\\GEN\\" + result.name, error);
+    Check(host.has_value(), "a listed name resolves");
+    hostNames.push_back(std::filesystem::path(*host).filename().string());
+    dosNames.push_back(result.name);
+  }
+}
+
+// Lists GEN holding `hosts`, replaces it by a new GEN holding `again`, lists it again: what an
+// alias named it still names, or nothing. A new file system: a run's books start empty.
+void CheckReplacedDirectory(const std::vector<std::string>& hosts,
+                            const std::vector<std::string>& again) {
+  namespace fs = std::filesystem;
+  static const ScratchDirectory base;
+  DosFileSystem dos;
+  dos.MapDrive('D', base.Path());
+  const fs::path gen = fs::path(base.Path()) / "GEN";
+  const fs::path made = fs::path(base.Path()) / "GEN.NEW";
+  fs::remove_all(gen);
+  Fill(gen, hosts);
+  std::vector<std::string> firstHosts;
+  std::vector<std::string> firstDos;
+  List(dos, firstHosts, firstDos);
+  Check(firstHosts.size() == hosts.size(), "every file made is listed");
+  const auto owner = Owners(firstHosts, firstDos);
+
+  Fill(made, again);
+  fs::remove_all(gen);
+  fs::rename(made, gen);
+  std::vector<std::string> secondHosts;
+  std::vector<std::string> secondDos;
+  List(dos, secondHosts, secondDos);
+  Check(secondHosts.size() == again.size(), "every file of the new directory is listed");
+  std::map<std::string, std::string> secondOf;
+  for (std::size_t i = 0; i < secondHosts.size(); ++i) {
+    const auto it = owner.find(DosUpper(secondDos[i]));
+    Check(it == owner.end() || it->second == secondHosts[i],
+          "an alias of a replaced directory names the file it named before");
+    secondOf[secondHosts[i]] = secondDos[i];
+  }
+  for (std::size_t i = 0; i < firstHosts.size(); ++i) {
+    const auto it = secondOf.find(firstHosts[i]);
+    if (it != secondOf.end() && firstDos[i] != firstHosts[i]) {
+      Check(it->second == firstDos[i], "a file keeps its alias in the replaced directory");
+    }
+    if (it == secondOf.end() && owner.contains(DosUpper(firstDos[i]))) {
+      std::uint16_t error = 0;
+      Check(!dos.HostPath("D:\\GEN\\" + firstDos[i], error),
+            "the alias of a file the new directory lacks names nothing");
+    }
+  }
 }
 
 }  // namespace
@@ -88,13 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   const std::vector<std::string> second = DosNamesOf(again, book);
-  // An alias, or a name with a "~" that an alias could be, in upper case -> its host name.
-  std::map<std::string, std::string> owner;
-  for (std::size_t i = 0; i < hosts.size(); ++i) {
-    if (!first[i].empty() && (first[i] != hosts[i] || first[i].find('~') != std::string::npos)) {
-      owner[DosUpper(first[i])] = hosts[i];
-    }
-  }
+  const auto owner = Owners(hosts, first);
   std::set<std::string> seenAgain;
   for (std::size_t i = 0; i < again.size(); ++i) {
     if (second[i].empty()) continue;
@@ -110,5 +204,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(second[keptAt[k]] == first[i], "a file keeps its alias for the whole run");
     }
   }
+
+  // Through the file system, a directory replaced between two listings.
+  std::vector<std::string> made;
+  for (const std::string& host : hosts) {
+    if (made.size() < kFilesMade && host.size() <= kMaxHostName) made.push_back(host);
+  }
+  CheckReplacedDirectory(made, NamesAgain(made));
   return 0;
 }
