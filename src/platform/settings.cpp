@@ -24,7 +24,8 @@ std::string SettingsRefusal(const EnvironmentLookup& environment) {
   const auto heap = environment("QUORVANTEL_HEAP");
   if (!HeapSettingOf(heap)) {
     return "QUORVANTEL_HEAP=" + *heap + " is no number of bytes from 0 to " +
-           std::to_string(kMaxHeapBytes) + " (unset, " + std::to_string(kDefaultHeapBytes) + ")";
+           std::to_string(kMaxHeapBytes) + " (" + std::to_string(kDefaultHeapBytes) +
+           " when unset)";
   }
   const auto mouse = environment("QUORVANTEL_MOUSE");
   if (!MouseSettingOf(mouse)) {

@@ -167,11 +167,11 @@ TEST_F(StartupTest, RefusesABadSettingBeforeDrawing) {
   const std::string elsewhere = directory_.AddDirectory("c");
   const std::vector<RefusedTerminal> cases = {
       {"heap abc", WithVariable("QUORVANTEL_HEAP", "abc"),
-       "quorvantel: QUORVANTEL_HEAP=abc is no number of bytes from 0 to 1048576 (unset, "
-       "1048576)"},
+       "quorvantel: QUORVANTEL_HEAP=abc is no number of bytes from 0 to 1048576 (1048576 "
+       "when unset)"},
       {"heap too large", WithVariable("QUORVANTEL_HEAP", "2000000"),
-       "quorvantel: QUORVANTEL_HEAP=2000000 is no number of bytes from 0 to 1048576 (unset, "
-       "1048576)"},
+       "quorvantel: QUORVANTEL_HEAP=2000000 is no number of bytes from 0 to 1048576 (1048576 "
+       "when unset)"},
       {"mouse", WithVariable("QUORVANTEL_MOUSE", "off"),
        "quorvantel: QUORVANTEL_MOUSE=off is neither 0 (no mouse) nor 1 (the mouse, as unset)"},
       {"drives", WithVariable("QUORVANTEL_DRIVES", "D:/tmp;E"),

@@ -53,7 +53,7 @@ TEST(Settings, TheFirstBadValueIsRefusedByTheVariablesName) {
       {{}, ""},
       {{{"QUORVANTEL_HEAP", "5000"}, {"QUORVANTEL_MOUSE", "0"}, {"QUORVANTEL_DRIVES", "D:/x"}}, ""},
       {{{"QUORVANTEL_HEAP", "abc"}, {"QUORVANTEL_MOUSE", "no"}},
-       "QUORVANTEL_HEAP=abc is no number of bytes from 0 to 1048576 (unset, 1048576)"},
+       "QUORVANTEL_HEAP=abc is no number of bytes from 0 to 1048576 (1048576 when unset)"},
       {{{"QUORVANTEL_MOUSE", "no"}},
        "QUORVANTEL_MOUSE=no is neither 0 (no mouse) nor 1 (the mouse, as unset)"},
       {{{"QUORVANTEL_DRIVES", "D:/x;E"}},
