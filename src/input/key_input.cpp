@@ -121,13 +121,24 @@ void PollMouse(KeyCode& code, bool& event) {
   event = true;
 }
 
+// A code that the mouse or an extended key gives.
+bool MouseOrExtendedCode(std::uint8_t code) {
+  if (code >= MouseUp && code <= MouseLeftButton) return true;
+  for (const ScanRange& range : kAcceptedScans) {
+    const int scan = code - range.offset;
+    if (scan >= range.first && scan <= range.last) return true;
+  }
+  return false;
+}
+
 KeyCode ReadKeyboard() {
   for (;;) {
     const std::uint8_t ch = ReadRawKey();
     SoundKeyClick();
-    // Only the mouse gives the mouse's codes: a character typed with one of them (code page 437
-    // 80h to 85h, Ç ü é â ä à) would move the bar, pick or give up, so it is dropped.
-    if (ch >= MouseUp && ch <= MouseLeftButton) continue;
+    // Only the mouse and the extended keys give their codes: a character typed with one of them
+    // (code page 437 80h to 85h, Ç ü é â ä à, are the mouse's; ╚ or a Latin-1 È as a
+    // single-byte terminal sends it is Up) would move the bar, pick or give up, so it is dropped.
+    if (MouseOrExtendedCode(ch)) continue;
     if (ch != 0) return ch;
     if (const auto code = TranslateScan(ReadRawKey())) return *code;
   }

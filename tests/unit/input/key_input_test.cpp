@@ -302,16 +302,23 @@ TEST_F(KeyInputTest, DroppedKeyWaitsForTheNextKeyWithoutTheMouse) {
   EXPECT_EQ(idleCalls, 1);
 }
 
-// Characters 80h to 85h as a single-byte terminal types them (a with grave is 85h in code page
-// 437 and 850): dropped like a dropped scan code, while the mouse still gives its codes.
-TEST_F(KeyInputTest, OnlyTheMouseGivesTheMouseCodes) {
+// Characters with the codes of the mouse or of an extended key, as a single-byte terminal types
+// them (a with grave is 85h in code page 437 and 850; a Latin-1 E with grave, C8h, is Up's code):
+// dropped like a dropped scan code, while the mouse and the keys still give their codes.
+TEST_F(KeyInputTest, OnlyTheMouseAndTheExtendedKeysGiveTheirCodes) {
   Start();
   DeliverWhileWaiting();
-  for (std::uint8_t ch = 0x80; ch <= 0x85; ++ch) machine_->PressKey(ch);
+  // The mouse's first and last, Alt-9, Shift-Tab, Alt-D, Home, Up, PgDn, Ctrl-End, Ctrl-Home.
+  for (const std::uint8_t code :
+       {0x80, 0x85, 0x86, 0x8f, 0xa0, 0xc7, 0xc8, 0xd1, 0xf5, 0xf7, 0xff}) {
+    machine_->PressKey(code);
+  }
+  machine_->PressKey(0xb3);  // the box's upright line is no key's code
   machine_->PressKey('k');
   machine_->Wait(1);
   machine_->MouseMoveBy(0, 3);
-  EXPECT_EQ(Codes(Read(2)), Codes({'k', MouseDown}));
+  machine_->PressScan(0x48);  // Up
+  EXPECT_EQ(Codes(Read(4)), Codes({0xb3, 'k', MouseDown, KeyUp}));
 }
 
 TEST_F(KeyInputTest, AfterKeyHookSeesAndChangesTheCode) {
@@ -402,7 +409,10 @@ TEST_F(KeyInputTest, TerminalBytesToKeyCodes) {
       {"C cedilla, u and e, a with circumflex, diaeresis and grave are dropped",
        "\xc3\x87\xc3\xbc\xc3\xa9\xc3\xa2\xc3\xa4\xc3\xa0k",
        {'k'}},
-      {"the next letters keep their codes", "\xc3\xa5\xc3\xa7", {0x86, 0x87}},
+      // Alt-9's and Up's codes, and a character of no key's code.
+      {"a with ring, a box corner, are dropped; a box's line is kept",
+       "\xc3\xa5\xe2\x95\x9a\xe2\x94\x82",
+       {0xb3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
