@@ -98,7 +98,7 @@ void Refuse(const std::string& why) {
   std::fprintf(stderr, "quorvantel: %s\n", why.c_str());
 }
 
-TerminalStart Refused(const std::string& why, int status = kExitEnded) {
+TerminalStart Refused(const std::string& why, int status = kExitFailed) {
   Refuse(why);
   return {nullptr, status};
 }

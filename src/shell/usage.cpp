@@ -60,10 +60,11 @@ WAYLAND_DISPLAY; QUORVANTEL_DOSBOX_CONF, dosbox settings after your own and
 a program's dosbox.conf; PAGER, VISUAL, EDITOR, the viewers' tools; STY and
 TMUX, which tell GNU screen (no mouse there) from tmux.
 
-Exit status: 1 after the farewell or a refused terminal, 0 after --help and
---version, after a pick with --choose-file and after Escape with
---choose-dir, 2 when the run failed or a variable above has a bad value (one
-line on standard error says what). More in quorvantel(1).
+Exit status: 1 after the farewell, 0 after --help and --version, after a pick
+with --choose-file and after Escape with --choose-dir, 2 when the run failed
+or was refused at start (a terminal it cannot use, a bad word, a variable
+above with a bad value): one line on standard error says what. More in
+quorvantel(1).
 )";
 
 }  // namespace

@@ -300,7 +300,7 @@ TEST_F(ChooseFileTest, AClosedStandardInputStillShowsTheListAndAClosedOutputIsRe
   }
   auto session = RunFromScript("exec \"$0\" --choose-file=- >&-");
   ASSERT_TRUE(session->Start());
-  EXPECT_EQ(session->WaitExit(), ExitStatus::Exited(1));
+  EXPECT_EQ(session->WaitExit(), ExitStatus::Exited(2));
   EXPECT_EQ(session->RawOutput().rfind("quorvantel: standard output is closed", 0), 0u)
       << Escaped(session->RawOutput());
 }
@@ -310,7 +310,7 @@ TEST_F(ChooseFileTest, AChoiceWordWithoutAFileIsRefusedBeforeAnythingIsDrawn) {
     SCOPED_TRACE(word);
     auto session = Run({word});
     ASSERT_TRUE(session->Start());
-    EXPECT_EQ(session->WaitExit(), ExitStatus::Exited(1));
+    EXPECT_EQ(session->WaitExit(), ExitStatus::Exited(2));
     EXPECT_EQ(session->RawOutput().rfind("quorvantel: --choose-file", 0), 0u)
         << Escaped(session->RawOutput());
     EXPECT_EQ(session->RawOutput().find('\x1b'), std::string::npos);

@@ -62,7 +62,7 @@ TEST(NotATerminalTest, RefusedWithOneLineAndNothingDrawn) {
     SCOPED_TRACE(input);
     const Outcome outcome = RunWithoutTerminal(input);
     ASSERT_TRUE(WIFEXITED(outcome.status));
-    EXPECT_EQ(WEXITSTATUS(outcome.status), 1);
+    EXPECT_EQ(WEXITSTATUS(outcome.status), 2);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, "quorvantel: standard input and output must be a terminal\n");
   }

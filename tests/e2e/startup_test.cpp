@@ -155,7 +155,7 @@ TEST_F(StartupTest, RefusesATerminalItCannotUse) {
     ASSERT_TRUE(session.Start());
     auto status = session.WaitExit();
     ASSERT_TRUE(status.has_value()) << session.ScreenDump();
-    EXPECT_EQ(*status, ExitStatus::Exited(1));
+    EXPECT_EQ(*status, ExitStatus::Exited(2));
     ExpectOneLineAndNothingDrawn(session, refused.message);
   }
 }
