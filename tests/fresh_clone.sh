@@ -85,7 +85,7 @@ fi
 
 say "root, in $top/fresh clone/quorvantel"
 clone_into "$top"
-make -C "$top/fresh clone/quorvantel" test JOBS="$jobs"
+make --no-print-directory -C "$top/fresh clone/quorvantel" test JOBS="$jobs"
 run_in_pty "$top/fresh clone/quorvantel" ""
 
 if ! command -v useradd >/dev/null || ! command -v runuser >/dev/null; then
@@ -104,6 +104,6 @@ say "user $user, in $usertop/fresh clone/quorvantel"
 clone_into "$usertop"
 chown -R "$user:" "$usertop"
 (cd "$usertop" && runuser -u "$user" -- env HOME="$usertop" \
-  make -C "$usertop/fresh clone/quorvantel" test JOBS="$jobs" FUZZ_SMOKE=)
+  make --no-print-directory -C "$usertop/fresh clone/quorvantel" test JOBS="$jobs" FUZZ_SMOKE=)
 run_in_pty "$usertop/fresh clone/quorvantel" "$user"
 say "passed"

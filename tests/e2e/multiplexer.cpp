@@ -50,9 +50,13 @@ std::optional<std::string> Multiplexer::Missing() const {
 SessionOptions Multiplexer::Around(SessionOptions program) const {
   std::vector<std::string> arguments;
   if (kind_ == MultiplexerKind::kTmux) {
+    // tmux hands a command of one word to the shell, which would cut a path at its blanks.
+    std::string command = "exec " + ShellQuoted(program.program);
+    for (const std::string& argument : program.arguments) command += " " + ShellQuoted(argument);
+    program.arguments.clear();
     arguments = {"-f",          directory_.Path() + "/tmux.conf",
                  "-S",          directory_.Path() + "/socket",
-                 "new-session", program.program};
+                 "new-session", command};
   } else {
     arguments = {
         "-c",           directory_.Path() + "/screenrc", "-T", innerTerm_, "-S", kScreenSession,

@@ -6,13 +6,18 @@
 
 #include "e2e/harness/quorvantel_session.h"
 #include "e2e/harness/terminal_session.h"
+#include "support/host_helpers.h"
 #include "support/scratch_directory.h"
 
 namespace e2e {
 namespace {
 
 constexpr std::string_view kPrompt = "qv$ ";
+// Quoted, as the checkout's path may hold blanks.
 const std::string kShellDir = std::string(QV_SOURCE_DIR) + "/shell";
+std::string ShellFile(const std::string& name) {
+  return ShellQuoted(kShellDir + "/" + name);
+}
 
 bool ScreenHas(const TerminalSession& session, std::string_view text) {
   for (int row = 1; row <= session.Rows(); ++row) {
@@ -45,28 +50,29 @@ class ShellFilesTest : public testing::TestWithParam<std::string> {
                               {"PATH", bin + ":/usr/bin:/bin"},
                               {"QUORVANTEL_DRIVES", "D:" + files_.Path()}};
     if (GetParam() == "bash") {
-      options.arguments = {"--rcfile",
-                           home_.AddFile("bashrc", "PS1='" + std::string(kPrompt) + "'\n. " +
-                                                       kShellDir + "/quorvantel.bash\n. " +
-                                                       kShellDir + "/completion/quorvantel.bash\n"),
-                           "-i"};
+      options.arguments = {
+          "--rcfile",
+          home_.AddFile("bashrc", "PS1='" + std::string(kPrompt) + "'\n. " +
+                                      ShellFile("quorvantel.bash") + "\n. " +
+                                      ShellFile("completion/quorvantel.bash") + "\n"),
+          "-i"};
     } else if (GetParam() == "zsh") {
-      home_.AddFile(".zshrc", "PROMPT='" + std::string(kPrompt) + "'\nfpath=(" + kShellDir +
-                                  "/completion $fpath)\nautoload -Uz compinit && compinit -u -D\n"
+      home_.AddFile(".zshrc", "PROMPT='" + std::string(kPrompt) + "'\nfpath=(" +
+                                  ShellFile("completion") +
+                                  " $fpath)\nautoload -Uz compinit && compinit -u -D\n"
                                   ". " +
-                                  kShellDir + "/quorvantel.zsh\n");
+                                  ShellFile("quorvantel.zsh") + "\n");
       options.setEnvironment["ZDOTDIR"] = home_.Path();
       options.arguments = {"-i"};
     } else {
-      const std::string init =
-          home_.AddFile("init.fish", "set -g fish_greeting\nfunction fish_prompt; echo -n '" +
-                                         std::string(kPrompt) + "'; end\nsource " + kShellDir +
-                                         "/quorvantel.fish\nsource " + kShellDir +
-                                         "/completion/quorvantel.fish\n");
+      const std::string init = home_.AddFile(
+          "init.fish", "set -g fish_greeting\nfunction fish_prompt; echo -n '" +
+                           std::string(kPrompt) + "'; end\nsource " + ShellFile("quorvantel.fish") +
+                           "\nsource " + ShellFile("completion/quorvantel.fish") + "\n");
       for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
         options.setEnvironment[variable] = home_.Path();
       }
-      options.arguments = {"--no-config", "-i", "-C", "source " + init};
+      options.arguments = {"--no-config", "-i", "-C", "source " + ShellQuoted(init)};
     }
     session_ = std::make_unique<TerminalSession>(std::move(options));
     ASSERT_TRUE(session_->Start());

@@ -29,6 +29,14 @@ inline bool HostFileExists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+// A word as a POSIX shell reads it back whatever it holds (a checkout's path may have blanks):
+// in single quotes, each single quote closed, escaped and opened again. fish reads it alike.
+inline std::string ShellQuoted(const std::string& word) {
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 // Where PATH finds the program `name`; empty when it does not.
 inline std::string ProgramOnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
