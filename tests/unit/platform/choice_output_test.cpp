@@ -207,6 +207,8 @@ TEST(ChoiceTargetProblem, NamesWhatStandsInTheWay) {
   const std::string locked = tmp.AddDirectory("locked");
   const std::string kept = tmp.AddFile("locked/kept", "x");
   chmod(kept.c_str(), 0666);
+  // Closed to its owner as well: an ordinary user running the tests owns it.
+  chmod(locked.c_str(), 0555);
   const std::string link = open + "/link";
   ASSERT_EQ(symlink(kept.c_str(), link.c_str()), 0);
   struct Case {
