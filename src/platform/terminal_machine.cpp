@@ -533,7 +533,8 @@ TerminalStart MakeTerminalMachine(int argc, char** argv) {
                           .eraseChars = found.eraseChars,
                           // Whatever TERM says: GNU screen repeats nothing, tmux only ASCII.
                           .repeatChar = found.repeatChar && !UnderGnuScreen(*term),
-                          .repeatAsciiOnly = Environment("TMUX").has_value()};
+                          .repeatAsciiOnly = Environment("TMUX").has_value(),
+                          .columnAddress = found.columnAddress};
     facts.askMargins = found.leftRightMargins;
   }
   SetExitModes(ModesAtExit(facts.resets));

@@ -20,6 +20,11 @@ constexpr int kMaxScrollShift = 3;
 // The PC's colour order (black, blue, green, cyan, red, magenta, brown, grey) in ANSI's.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// A character that shows no foreground: only its background and blinking are seen.
+bool BlankGlyph(std::uint8_t ch) {
+  return ch == ' ' || ch == 0 || ch == 0xFF;
+}
+
 bool SameCell(Cell a, Cell b) {
   return a.ch == b.ch && a.attr == b.attr;
 }
@@ -53,6 +58,18 @@ std::string StyleCodes(const Renderer::Style& from, const Renderer::Style& to) {
   return codes;
 }
 
+// The shorter of a reset with the codes from the default and the codes that change.
+std::string StyleBytes(const std::optional<Renderer::Style>& from, const Renderer::Style& to) {
+  if (from && *from == to) return "";
+  const std::string codes = StyleCodes(Renderer::Style{}, to);
+  std::string full = codes.empty() ? "\x1b[m" : "\x1b[0;" + codes + 'm';
+  if (from) {
+    const std::string change = "\x1b[" + StyleCodes(*from, to) + 'm';
+    if (change.size() < full.size()) full = change;
+  }
+  return full;
+}
+
 const Cell* RowOf(const std::vector<Cell>& cells, int row) {
   return cells.data() + static_cast<std::size_t>(row) * kScreenCols;
 }
@@ -73,20 +90,22 @@ std::size_t CsiLength(int n) {
 }
 
 // What bounds the cursor's relative moves: the region's top and bottom rows, and the left and
-// right margins when they are set.
+// right margins when they are set; and whether the terminal has CHA.
 struct Bounds {
   int top;
   int bottom;
   int left;
   int right;
   bool margins;
+  bool columnAddress = false;
 };
 
-// The shortest bytes that move the cursor. A line feed at the region's bottom row scrolls, and a
+// The shortest bytes that move the cursor: a move to the cell, or one down or up and one along
+// the row, relative or (CHA) absolute. A line feed at the region's bottom row scrolls, and a
 // relative move that starts inside the region stops at its edge, so neither may cross one. With
 // the margins set, a carriage return goes to the left margin or the first column depending on
 // the terminal and relative moves stop at the margins: only moves between columns inside them
-// are relative.
+// are relative, and CHA is left out.
 std::string MoveBytes(std::optional<int> fromRow, std::optional<int> fromCol, const Bounds& bounds,
                       int row, int col) {
   if (fromRow && fromCol && *fromRow == row && *fromCol == col) return "";
@@ -94,22 +113,26 @@ std::string MoveBytes(std::optional<int> fromRow, std::optional<int> fromCol, co
   if (row > 0 || col > 0) best += std::to_string(row + 1);
   if (col > 0) best += ';' + std::to_string(col + 1);
   best += 'H';
-  if (!fromRow) return best;
-  std::string vertical;
-  const int down = row - *fromRow;
-  if (down == 1 && *fromRow != bounds.bottom) {
-    vertical = "\n";
-  } else if (down > 0) {
-    if (*fromRow <= bounds.bottom && row > bounds.bottom) return best;
-    AppendCsi(vertical, down, 'B');
-  } else if (down < 0) {
-    if (*fromRow >= bounds.top && row < bounds.top) return best;
-    AppendCsi(vertical, -down, 'A');
+  std::optional<std::string> vertical;
+  if (fromRow) {
+    const int down = row - *fromRow;
+    if (down == 0) {
+      vertical = "";
+    } else if (down == 1 && *fromRow != bounds.bottom) {
+      vertical = "\n";
+    } else if (down > 0 && !(*fromRow <= bounds.bottom && row > bounds.bottom)) {
+      AppendCsi(vertical.emplace(), down, 'B');
+    } else if (down < 0 && !(*fromRow >= bounds.top && row < bounds.top)) {
+      AppendCsi(vertical.emplace(), -down, 'A');
+    }
   }
+  if (!vertical) return best;
   std::optional<std::string> horizontal;
+  if (fromCol && *fromCol == col) horizontal = "";
   if (!bounds.margins) {
-    horizontal = "\r";
-    if (col > 0) AppendCsi(*horizontal, col, 'C');
+    std::string back = "\r";
+    if (col > 0) AppendCsi(back, col, 'C');
+    if (!horizontal || back.size() < horizontal->size()) horizontal = back;
   }
   const auto inside = [&bounds](int c) { return c >= bounds.left && c <= bounds.right; };
   if (fromCol && (!bounds.margins || (inside(*fromCol) && inside(col)))) {
@@ -124,8 +147,13 @@ std::string MoveBytes(std::optional<int> fromRow, std::optional<int> fromCol, co
     }
     if (!horizontal || relative.size() < horizontal->size()) horizontal = relative;
   }
-  if (horizontal && horizontal->size() + vertical.size() < best.size()) {
-    best = *horizontal + vertical;
+  if (bounds.columnAddress && !bounds.margins) {
+    std::string absolute;
+    AppendCsi(absolute, col + 1, 'G');
+    if (!horizontal || absolute.size() < horizontal->size()) horizontal = absolute;
+  }
+  if (horizontal && horizontal->size() + vertical->size() < best.size()) {
+    best = *horizontal + *vertical;
   }
   return best;
 }
@@ -235,12 +263,42 @@ void Renderer::ResetMargins(std::string& out) {
   col_ = 0;
 }
 
-// Cells that look the same are kept in one form, so that they compare equal.
+// Cells that look the same are kept in one form, so that they compare equal: in colour, blanks
+// that differ only in their foreground too, those in the default colours apart (the
+// terminal's own background is not black).
 Cell Renderer::Shown(Cell cell) const {
   if (mono_ && (cell.attr & (kBackgroundBits | kColourBits)) == 0)
     return kBlankCell;  // invisible on the monochrome adapter
   if (cell.ch == 0) cell.ch = ' ';
+  if (!mono_ && BlankGlyph(cell.ch) && (cell.attr & ~kBlinkBit) != kNormalAttr) {
+    cell.attr |= kColourBits | kBrightBit;
+  }
   return cell;
+}
+
+// The pen to write a cell in: its own, or for a blank in colour any pen with the blank's
+// background and blinking, of those the one that costs the fewest bytes with the change to the
+// next pen the row needs: the terminal's pen with the blank's background, or that next pen.
+Renderer::Style Renderer::PenFor(Cell cell, const std::optional<Style>& next) const {
+  const Style style = StyleOf(cell.attr);
+  if (mono_ || !pen_ || !BlankGlyph(cell.ch)) return style;
+  Style kept = *pen_;
+  kept.bg = style.bg;
+  kept.blink = style.blink;
+  const auto cost = [&](const Style& pen) {
+    return StyleBytes(pen_, pen).size() + (next ? StyleBytes(pen, *next).size() : 0);
+  };
+  Style best = cost(kept) <= cost(style) ? kept : style;
+  if (next && ShowsAs(cell, *next) && cost(*next) < cost(best)) best = *next;
+  return best;
+}
+
+// Whether the cell written in the pen looks as it should.
+bool Renderer::ShowsAs(Cell cell, const Style& pen) const {
+  const Style style = StyleOf(cell.attr);
+  if (style == pen) return true;
+  if (mono_ || !BlankGlyph(cell.ch)) return false;
+  return pen.bg == style.bg && pen.blink == style.blink && !pen.underline && !pen.reverse;
 }
 
 // A blank that erasing in its colours leaves: without bce only the default colours erase.
@@ -273,16 +331,7 @@ void Renderer::SetStyle(const Style& style, std::string& out) {
 }
 
 std::string Renderer::StyleSequence(const Style& style) const {
-  if (pen_ && *pen_ == style) return "";
-  std::string full = "\x1b[0";
-  const std::string codes = StyleCodes(Style{}, style);
-  if (!codes.empty()) full += ';' + codes;
-  full += 'm';
-  if (pen_) {
-    const std::string change = "\x1b[" + StyleCodes(*pen_, style) + 'm';
-    if (change.size() < full.size()) full = change;
-  }
-  return full;
+  return StyleBytes(pen_, style);
 }
 
 void Renderer::PutGlyph(std::uint8_t ch, std::string& out) {
@@ -308,13 +357,14 @@ void Renderer::Move(int row, int col, std::string& out) {
 }
 
 std::string Renderer::MoveSequence(int row, int col) const {
-  const Bounds bounds{regionTop_, regionBottom_ < 0 ? termRows_ - 1 : regionBottom_, marginLeft_,
-                      marginRight_ < 0 ? termCols_ - 1 : marginRight_, MarginsSet()};
+  const Bounds bounds{regionTop_,   regionBottom_ < 0 ? termRows_ - 1 : regionBottom_,
+                      marginLeft_,  marginRight_ < 0 ? termCols_ - 1 : marginRight_,
+                      MarginsSet(), capabilities_.columnAddress};
   return MoveBytes(row_, col_, bounds, row, col);
 }
 
 void Renderer::Repaint(std::string& out) {
-  out += "\x1b[0m\x1b[2J";
+  out += "\x1b[m\x1b[2J";
   pen_ = Style{};
   std::fill(shown_.begin(), shown_.end(), kBlankCell);
   unknownSince_.reset();
@@ -498,8 +548,9 @@ std::string Renderer::ScrollSequence(const Scroll& scroll, Cell blank) const {
     row = 0;
     col = 0;
   }
-  const Bounds bounds{top, bottom, scroll.left, scroll.right < 0 ? termCols_ - 1 : scroll.right,
-                      narrow};
+  const Bounds bounds{top,         bottom,
+                      scroll.left, scroll.right < 0 ? termCols_ - 1 : scroll.right,
+                      narrow,      capabilities_.columnAddress};
   out += MoveBytes(row, col, bounds, scroll.shift > 0 ? scroll.bottom : scroll.top, scroll.left);
   for (int i = 0; i < std::abs(scroll.shift); ++i) out += scroll.shift > 0 ? "\033D" : "\033M";
   return out;
@@ -565,6 +616,19 @@ void Renderer::SendRow(std::span<const Cell> cells, int row, int cols, std::stri
   const std::size_t base = static_cast<std::size_t>(row) * kScreenCols;
   // Cells equal to those shown are in their shown form already.
   if (SameRow(&cells[base], &shown_[base], cols)) return;
+  // The next cell after a blank that is written and is no blank: the pen it needs.
+  int ahead = 0;
+  const auto nextPen = [&](int col) -> std::optional<Style> {
+    if (mono_) return std::nullopt;
+    if (ahead <= col) {
+      for (ahead = col + 1; ahead < cols; ++ahead) {
+        const Cell next = Shown(cells[base + ahead]);
+        if (!BlankGlyph(next.ch) && !SameCell(next, shown_[base + ahead])) break;
+      }
+    }
+    if (ahead >= cols) return std::nullopt;
+    return StyleOf(cells[base + ahead].attr);
+  };
   for (int col = 0; col < cols; ++col) {
     const Cell want = Shown(cells[base + col]);
     if (SameCell(want, shown_[base + col])) continue;
@@ -582,7 +646,7 @@ void Renderer::SendRow(std::span<const Cell> cells, int row, int cols, std::stri
       const int count = last - col + 1;
       if (CsiLength(count) + CsiLength(count) < static_cast<std::size_t>(count)) {
         Move(row, col, out);
-        SetStyle(StyleOf(want.attr), out);
+        SetStyle(PenFor(want, nextPen(last)), out);
         out += "\x1b[" + std::to_string(count) + 'X';
         std::fill(shown_.begin() + base + col, shown_.begin() + base + last + 1, want);
         col = last;
@@ -591,7 +655,7 @@ void Renderer::SendRow(std::span<const Cell> cells, int row, int cols, std::stri
     }
     // The cells from the cursor to this one show what they should: when they are all in the pen
     // they have, or in the one this cell needs, writing them again may cost less than moving.
-    const Style style = StyleOf(want.attr);
+    const Style style = PenFor(want, BlankGlyph(want.ch) ? nextPen(col) : std::nullopt);
     if (row_ == row && col_ && *col_ < col && col - *col_ <= kMaxRewrittenGap &&
         (!MarginsSet() || *col_ >= marginLeft_)) {
       std::string again;
@@ -599,8 +663,8 @@ void Renderer::SendRow(std::span<const Cell> cells, int row, int cols, std::stri
       bool inStyle = true;
       for (int kept = *col_; kept < col && (inPen || inStyle); ++kept) {
         const Cell cell = shown_[base + kept];
-        inPen = inPen && StyleOf(cell.attr) == *pen_;
-        inStyle = inStyle && StyleOf(cell.attr) == style;
+        inPen = inPen && ShowsAs(cell, *pen_);
+        inStyle = inStyle && ShowsAs(cell, style);
         PutGlyph(cell.ch, again);
       }
       // The colour this cell needs is sent either way.

@@ -19,6 +19,7 @@ struct TerminalCapabilities {
   bool leftRightMargins = false;  // DECLRMM and DECSLRM
   bool repeatChar = false;        // REP: the character just written, n times more
   bool repeatAsciiOnly = false;   // REP after an ASCII character only
+  bool columnAddress = false;     // CHA
 };
 
 // Turns video memory into the bytes that bring a terminal from what it shows to those cells:
@@ -77,6 +78,8 @@ class Renderer {
 
  private:
   Cell Shown(Cell cell) const;
+  Style PenFor(Cell cell, const std::optional<Style>& next) const;
+  bool ShowsAs(Cell cell, const Style& pen) const;
   bool Erasable(Cell cell) const;
   void Move(int row, int col, std::string& out);
   std::string MoveSequence(int row, int col) const;

@@ -63,7 +63,8 @@ TerminfoCapabilities CapabilitiesOfTheEntry() {
           .eraseChars = Yields("ech", {{5, 0, "\x1b[5X"}, {37, 0, "\x1b[37X"}}),
           .leftRightMargins =
               Yields("smglr", {{0, 79, "\x1b[?69h\x1b[1;80s"}, {4, 75, "\x1b[?69h\x1b[5;76s"}}),
-          .repeatChar = Yields("rep", {{'x', 5, "x\x1b[4b"}, {'=', 80, "=\x1b[79b"}})};
+          .repeatChar = Yields("rep", {{'x', 5, "x\x1b[4b"}, {'=', 80, "=\x1b[79b"}}),
+          .columnAddress = Yields("hpa", {{4, 0, "\x1b[5G"}, {79, 0, "\x1b[80G"}})};
 }
 
 }  // namespace

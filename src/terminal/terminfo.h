@@ -26,6 +26,7 @@ struct TerminfoCapabilities {
   bool eraseChars = false;        // ech as CSI n X
   bool leftRightMargins = false;  // smglr as DECLRMM and DECSLRM
   bool repeatChar = false;        // rep as the character, then REP (CSI n b) for the rest
+  bool columnAddress = false;     // hpa as CHA (CSI n G)
 };
 
 // All the platform reads of a terminal's entry.

@@ -142,8 +142,8 @@ class TerminalModel {
   std::string Difference(const TerminalModel& other) const {
     for (int row = 0; row < rows_; ++row) {
       for (int col = 0; col < cols_; ++col) {
-        const ModelCell& mine = screen_[row * cols_ + col];
-        const ModelCell& theirs = other.screen_[row * cols_ + col];
+        const ModelCell mine = Look(screen_[row * cols_ + col]);
+        const ModelCell theirs = Look(other.screen_[row * cols_ + col]);
         if (!(mine == theirs)) {
           return "row " + std::to_string(row + 1) + " column " + std::to_string(col + 1) + ": \"" +
                  mine.glyph + "\" fg " + std::to_string(mine.pen.fg) + " bg " +
@@ -156,6 +156,15 @@ class TerminalModel {
   }
 
  private:
+  // What a cell shows: a blank's foreground is not seen, unless it is underlined or reversed.
+  static ModelCell Look(ModelCell cell) {
+    if ((cell.glyph == " " || cell.glyph == "\u00a0") && !cell.pen.underline && !cell.pen.reverse) {
+      cell.pen.fg = -1;
+      cell.pen.bold = false;
+    }
+    return cell;
+  }
+
   ModelCell& At(int row, int col) { return screen_[row * cols_ + col]; }
   ModelCell Erased() const { return {" ", Pen{-1, pen_.bg}}; }
 
@@ -366,7 +375,7 @@ TEST_F(ScrollingRendererTest, AScrolledPageIsAScrollAndTheRowsScrolledIn) {
     release();
     DrawPage(c.nextFirst, c.nextBar, c.framed);
     const std::string out = Feed();
-    EXPECT_EQ(out.find(std::string("\x1b[0m") + c.scroll), 0u) << out;
+    EXPECT_EQ(out.find(std::string("\x1b[m") + c.scroll), 0u) << out;
     EXPECT_EQ(Regions(out).size(), 1u) << out;
     EXPECT_EQ(terminal.Difference(Painted(cells, kRows, kScreenCols)), "");
     // The region stays set for the next scroll, until the terminal is released.
@@ -487,7 +496,7 @@ TEST_F(RendererTest, ColoursAreMappedFromThePcOrder) {
 TEST_F(RendererTest, NormalAttributeIsTheTerminalsDefaultColours) {
   Put(1, 1, 'A', 0x1F);
   Put(2, 1, 'B', 0x07);
-  EXPECT_EQ(Flush(), "\x1b[97;44mA\x1b[0mB");
+  EXPECT_EQ(Flush(), "\x1b[97;44mA\x1b[mB");
 }
 
 TEST_F(MonoRendererTest, MonochromeAttributesAsTheAdapterShowsThem) {
@@ -607,7 +616,7 @@ TEST_F(RendererTest, InvalidateRepaintsEverything) {
   Put(1, 25, 'Z', 0x07);
   Flush();
   renderer.Invalidate();
-  EXPECT_EQ(Flush(), "\x1b[0m\x1b[2J\x1b[H\x1b[97;44mAB\x1b[25H\x1b[0mZ");
+  EXPECT_EQ(Flush(), "\x1b[m\x1b[2J\x1b[H\x1b[97;44mAB\x1b[25H\x1b[mZ");
   EXPECT_EQ(Flush(), "");
 }
 
@@ -622,7 +631,7 @@ TEST_F(RendererTest, UnknownContentsSendWrittenCellsAndRepaintOnAWholeScreenWrit
 
   ++wholeScreenWrites;
   const std::string repaint = Flush();
-  EXPECT_EQ(repaint.rfind("\x1b[0m\x1b[2J", 0), 0u) << repaint;
+  EXPECT_EQ(repaint.rfind("\x1b[m\x1b[2J", 0), 0u) << repaint;
   EXPECT_NE(repaint.find("Menu"), std::string::npos);
   EXPECT_NE(repaint.find("Key"), std::string::npos);
 

@@ -88,7 +88,8 @@ class Emulator {
     return "rgb";
   }
 
-  // The character (a blank for an empty cell), then the colours and attributes.
+  // The character (a blank for an empty cell), then the colours and attributes it shows: a
+  // blank's foreground is not seen, unless it is underlined or reversed.
   std::string Describe(int row, int col) const {
     VTermScreenCell cell{};
     vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
@@ -97,8 +98,12 @@ class Emulator {
             ? " "
             : std::string(1, cell.chars[0] < 0x80 ? static_cast<char>(cell.chars[0]) : '?');
     text += " U+" + std::to_string(cell.chars[0] == 0 ? 0x20 : cell.chars[0]);
-    text += " fg " + Colour(cell.fg, true) + " bg " + Colour(cell.bg, false);
-    if (cell.attrs.bold) text += " bold";
+    const bool blank = cell.chars[0] == 0 || cell.chars[0] == ' ' || cell.chars[0] == 0xA0;
+    if (!blank || cell.attrs.underline || cell.attrs.reverse) {
+      text += " fg " + Colour(cell.fg, true);
+      if (cell.attrs.bold) text += " bold";
+    }
+    text += " bg " + Colour(cell.bg, false);
     if (cell.attrs.underline) text += " underline";
     if (cell.attrs.blink) text += " blink";
     if (cell.attrs.reverse) text += " reverse";
@@ -149,8 +154,8 @@ std::vector<Cell> Block(std::uint8_t ch, std::uint8_t attr) {
 }
 
 // What a fresh renderer's full repaint of the cells leaves on a fresh emulator.
-std::unique_ptr<Emulator> Painted(const std::vector<Cell>& cells) {
-  Renderer fresh(true, false);
+std::unique_ptr<Emulator> Painted(const std::vector<Cell>& cells, bool monochrome = false) {
+  Renderer fresh(true, monochrome);
   fresh.SetTerminalSize(kRows, kScreenCols);
   fresh.Invalidate();
   std::string out;
@@ -174,6 +179,12 @@ constexpr TerminalCapabilities kXtermRep{.backColorErase = true,
                                          .eraseChars = true,
                                          .leftRightMargins = true,
                                          .repeatChar = true};
+constexpr TerminalCapabilities kAddressing{.backColorErase = true,
+                                           .scrollRegion = true,
+                                           .eraseChars = true,
+                                           .leftRightMargins = true,
+                                           .repeatChar = true,
+                                           .columnAddress = true};
 constexpr TerminalCapabilities kRepNoBce{
     .backColorErase = false, .scrollRegion = true, .eraseChars = true, .repeatChar = true};
 
@@ -182,6 +193,11 @@ std::vector<Cell> WithRun(std::vector<Cell> cells, int row, int from, int to, Ce
   std::fill(cells.begin() + row * kScreenCols + from, cells.begin() + row * kScreenCols + to + 1,
             cell);
   return cells;
+}
+
+// Two runs over a screen, the second a row below and to the left of the first's start.
+std::vector<Cell> Steps(std::vector<Cell> cells, int row) {
+  return WithRun(WithRun(std::move(cells), row, 30, 39, {'x', 0x1E}), row + 1, 7, 16, {'x', 0x1E});
 }
 
 TEST(RendererOnEmulator, BytesTurnTheOldScreenIntoTheNewOne) {
@@ -247,6 +263,23 @@ TEST(RendererOnEmulator, BytesTurnTheOldScreenIntoTheNewOne) {
        {},
        " \x1b[59b"},
       {"blanks in colour, rep", kXtermRep, {Block('x', 0x1E), Block(' ', 0x1F)}, {}, " \x1b[59b"},
+      // A blank's foreground does not show: blanks in another background keep the pen's.
+      {"blanks in another background, rep",
+       kXtermRep,
+       {Block('x', 0x1E), Block(' ', 0x0F)},
+       {},
+       "\x1b[40m \x1b[59b"},
+      // CHA where it is shorter; not while the margins are set.
+      {"column address",
+       kAddressing,
+       {Steps(Block(' ', 0x07), 5)},
+       {},
+       "x\x1b[9b\x1b[8G\nx\x1b[9b"},
+      {"Down, margins, column address",
+       kAddressing,
+       {Page(0, 70, 1000), Page(5, 75, 1000), Page(10, 80, 1000), Block('x', 0x1E),
+        Steps(Block(' ', 0x07), 5)},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -273,6 +306,39 @@ TEST(RendererOnEmulator, BytesTurnTheOldScreenIntoTheNewOne) {
     if (c.scrolls) {
       EXPECT_EQ(scrolled, *c.scrolls);
     }
+  }
+}
+
+// Blanks that differ from those shown in nothing a blank shows, in colour their foreground only,
+// are not sent again; in monochrome an underline shows on a blank.
+TEST(RendererOnEmulator, BlanksDifferingOnlyInWhatABlankDoesNotShowAreKept) {
+  const struct {
+    const char* what;
+    bool monochrome;
+    std::uint8_t before, after;
+    bool sent;
+  } cases[] = {
+      {"another foreground", false, 0x1F, 0x1E, false},
+      {"black on black for white on black", false, 0x00, 0x0F, false},
+      {"another background", false, 0x1F, 0x2F, true},
+      {"black for the default background", false, 0x07, 0x0F, true},
+      {"blinking", false, 0x0F, 0x8F, true},
+      {"underlined, monochrome", true, 0x07, 0x01, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Renderer renderer(true, c.monochrome, kXtermRep);
+    renderer.SetTerminalSize(kRows, kScreenCols);
+    renderer.Cleared();
+    Emulator terminal;
+    std::string out;
+    renderer.Render(Block(' ', c.before), kHidden, 0, out);
+    terminal.Feed(out);
+    out.clear();
+    renderer.Render(Block(' ', c.after), kHidden, 0, out);
+    terminal.Feed(out);
+    EXPECT_EQ(terminal.Difference(*Painted(Block(' ', c.after), c.monochrome)), "") << out;
+    EXPECT_EQ(!out.empty(), c.sent) << out;
   }
 }
 

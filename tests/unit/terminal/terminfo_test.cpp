@@ -58,31 +58,31 @@ TEST(Terminfo, WhatTheRendererTakesFromAnEntry) {
   const CompiledEntries entries(R"(
 qv-xterm-like|every capability in the form the renderer sends,
 	bce, colors#256,
-	csr=\E[%i%p1%d;%p2%dr, ech=\E[%p1%dX,
+	csr=\E[%i%p1%d;%p2%dr, ech=\E[%p1%dX, hpa=\E[%i%p1%dG,
 	rep=%p1%c\E[%p2%{1}%-%db, smglr=\E[?69h\E[%i%p1%d;%p2%ds,
 qv-padded|padded, or written another way that gives the same bytes,
 	colors#8,
 	csr=%i\E[%p1%d;%p2%dr$<5>, ech=\E[%p1%dX$<2/>,
 qv-other|each capability in another form than the renderer's,
 	colors#0x1000000,
-	csr=\E[%p1%d;%p2%dr, ech=\E[%p1%dP,
+	csr=\E[%p1%d;%p2%dr, ech=\E[%p1%dP, hpa=\E[%p1%dG,
 	rep=%p1%c\E[%p2%db, smglr=\E[%i%p1%d;%p2%ds,
 qv-constant|strings without their parameters,
 	colors#16,
-	csr=\E[1;24r, ech=\E[5X, rep=x\E[4b,
+	csr=\E[1;24r, ech=\E[5X, hpa=\E[5G, rep=x\E[4b,
 qv-bare|nothing but cursor addressing,
 	cup=\E[%i%p1%d;%p2%dH,
 )");
   const struct {
     const char* term;
     int colours;
-    bool bce, csr, ech, margins, rep;
+    bool bce, csr, ech, margins, rep, hpa;
   } cases[] = {
-      {"qv-xterm-like", 256, true, true, true, true, true},
-      {"qv-padded", 8, false, true, true, false, false},
-      {"qv-other", 0x1000000, false, false, false, false, false},
-      {"qv-constant", 16, false, false, false, false, false},
-      {"qv-bare", 0, false, false, false, false, false},
+      {"qv-xterm-like", 256, true, true, true, true, true, true},
+      {"qv-padded", 8, false, true, true, false, false, false},
+      {"qv-other", 0x1000000, false, false, false, false, false, false},
+      {"qv-constant", 16, false, false, false, false, false, false},
+      {"qv-bare", 0, false, false, false, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.term);
@@ -95,6 +95,7 @@ qv-bare|nothing but cursor addressing,
     EXPECT_EQ(found.eraseChars, c.ech);
     EXPECT_EQ(found.leftRightMargins, c.margins);
     EXPECT_EQ(found.repeatChar, c.rep);
+    EXPECT_EQ(found.columnAddress, c.hpa);
   }
 }
 
@@ -153,13 +154,13 @@ TEST(Terminfo, WhatTheRendererTakesFromTheSystemsEntries) {
   const struct {
     const char* term;
     int colours;
-    bool bce, csr, ech, margins, rep;
+    bool bce, csr, ech, margins, rep, hpa;
   } cases[] = {
-      {"xterm-256color", 256, true, true, true, true, true},
-      {"vt100", 0, false, true, false, false, false},
-      {"linux", 8, true, true, true, false, false},
-      {"screen", 8, false, true, false, false, false},
-      {"tmux-256color", 256, false, true, false, false, false},
+      {"xterm-256color", 256, true, true, true, true, true, true},
+      {"vt100", 0, false, true, false, false, false, false},
+      {"linux", 8, true, true, true, false, false, true},
+      {"screen", 8, false, true, false, false, false, true},
+      {"tmux-256color", 256, false, true, false, false, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.term);
@@ -172,6 +173,7 @@ TEST(Terminfo, WhatTheRendererTakesFromTheSystemsEntries) {
     EXPECT_EQ(found.eraseChars, c.ech);
     EXPECT_EQ(found.leftRightMargins, c.margins);
     EXPECT_EQ(found.repeatChar, c.rep);
+    EXPECT_EQ(found.columnAddress, c.hpa);
   }
   const auto xterm = TerminfoEntryOf("xterm");
   ASSERT_TRUE(xterm.has_value());
