@@ -23,7 +23,7 @@ std::vector<std::string> Picture(const TerminalSession& session) {
   for (int row = 1; row <= session.Rows(); ++row) {
     std::string line;
     for (int col = 1; col <= session.Columns(); ++col) {
-      CellInfo cell = session.Cell(col, row);
+      CellInfo cell = Seen(session.Cell(col, row));
       line += cell.text + "/" + std::to_string(cell.foreground) + "/" +
               std::to_string(cell.background) + " ";
     }

@@ -78,10 +78,10 @@ testing::AssertionResult SamePicture(const TerminalSession& full, const Terminal
   for (int row = 1; row <= shown.Rows(); ++row) {
     const int screenRow = ScreenRowOn(shown, row);
     for (int col = 1; col <= shown.Columns(); ++col) {
-      const CellInfo a = screenRow <= full.Rows() && col <= full.Columns()
-                             ? full.Cell(col, screenRow)
-                             : CellInfo{};
-      const CellInfo b = shown.Cell(col, row);
+      const CellInfo a =
+          Seen(screenRow <= full.Rows() && col <= full.Columns() ? full.Cell(col, screenRow)
+                                                                 : CellInfo{});
+      const CellInfo b = Seen(shown.Cell(col, row));
       if ((a.text.empty() ? " " : a.text) != (b.text.empty() ? " " : b.text) ||
           a.foreground != b.foreground || a.background != b.background || a.bold != b.bold ||
           a.underline != b.underline || a.blink != b.blink || a.reverse != b.reverse) {
@@ -109,7 +109,7 @@ testing::AssertionResult ColoursIn(const TerminalSession& session, int fromCol, 
                                    int foreground, int background) {
   for (int col = fromCol; col <= toCol; ++col) {
     CellInfo cell = session.Cell(col, row);
-    if (cell.foreground != foreground || cell.background != background) {
+    if (!LooksIn(cell, foreground, background)) {
       return testing::AssertionFailure()
              << "column " << col << ", row " << row << " (\"" << cell.text << "\") has "
              << cell.foreground << " on " << cell.background << ", not " << foreground << " on "
@@ -131,7 +131,7 @@ std::optional<Bar> FindBar(const TerminalSession& session) {
   for (int row = 1; row <= session.Rows(); ++row) {
     for (int col = 1; col <= session.Columns(); ++col) {
       CellInfo cell = session.Cell(col, row);
-      if (cell.foreground != palette::kBlack || cell.background != palette::kCyan) continue;
+      if (!LooksIn(cell, palette::kBlack, palette::kCyan)) continue;
       if (found && !(found->row == row && nextCol == col)) return std::nullopt;
       if (!found) found = Bar{col, row, ""};
       found->text += cell.text;

@@ -22,7 +22,7 @@ testing::AssertionResult ColoursAre(const TerminalSession& session, int fromCol,
                                     int fg, int bg) {
   for (int col = fromCol; col <= toCol; ++col) {
     CellInfo cell = session.Cell(col, row);
-    if (cell.foreground != fg || cell.background != bg) {
+    if (!LooksIn(cell, fg, bg)) {
       return testing::AssertionFailure()
              << "column " << col << ", row " << row << " has foreground " << cell.foreground
              << " on " << cell.background << ", not " << fg << " on " << bg;

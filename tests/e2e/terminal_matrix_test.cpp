@@ -49,20 +49,6 @@ Picture PictureOf(const TerminalSession& session) {
   return picture;
 }
 
-// A cell as it looks: reverse applied to the colours, and of a blank without underline only its
-// background, since its foreground, bold and blink show nowhere (a multiplexer may erase where
-// the program wrote blanks).
-CellInfo Seen(CellInfo cell) {
-  if (cell.reverse) std::swap(cell.foreground, cell.background);
-  cell.reverse = false;
-  if (cell.text == " " && !cell.underline) {
-    cell.foreground = kDefaultColour;
-    cell.bold = false;
-    cell.blink = false;
-  }
-  return cell;
-}
-
 bool SameCell(const CellInfo& expected, const CellInfo& actual) {
   const CellInfo a = Seen(expected);
   const CellInfo b = Seen(actual);

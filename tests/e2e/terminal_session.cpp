@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iomanip>
 #include <sstream>
+#include <utility>
 
 extern char** environ;
 
@@ -175,6 +176,22 @@ TermiosSnapshot TermiosSnapshot::Of(const termios& t) {
   snapshot.lflag = t.c_lflag;
   snapshot.cc.assign(std::begin(t.c_cc), std::end(t.c_cc));
   return snapshot;
+}
+
+CellInfo Seen(CellInfo cell) {
+  if (cell.reverse) std::swap(cell.foreground, cell.background);
+  cell.reverse = false;
+  if ((cell.text.empty() || cell.text == " ") && !cell.underline) {
+    cell.foreground = kDefaultColour;
+    cell.bold = false;
+    cell.blink = false;
+  }
+  return cell;
+}
+
+bool LooksIn(const CellInfo& cell, int foreground, int background) {
+  const bool blank = (cell.text.empty() || cell.text == " ") && !cell.underline && !cell.reverse;
+  return cell.background == background && (blank || cell.foreground == foreground);
 }
 
 std::ostream& operator<<(std::ostream& out, const TermiosSnapshot& snapshot) {

@@ -83,12 +83,12 @@ std::string MouseRelease(int button, int col, int row);
 int TerminalRowOf(const TerminalSession& session, int screenRow);
 int ScreenRowOn(const TerminalSession& session, int terminalRow);
 
-// Every cell of `shown` as `full` has it on the screen row it shows, text and colours, and the
-// cursor on the same cell: the same run on a terminal of another height or kind. Rows below the
-// screen are blank in the default colours.
+// Every cell of `shown` as `full` has it on the screen row it shows, text and colours as they
+// look (Seen), and the cursor on the same cell: the same run on a terminal of another height or
+// kind. Rows below the screen are blank in the default colours.
 testing::AssertionResult SamePicture(const TerminalSession& full, const TerminalSession& shown);
 
-// Every cell of columns fromCol..toCol on `row` has these palette colours.
+// Every cell of columns fromCol..toCol on `row` looks in these palette colours (LooksIn).
 testing::AssertionResult ColoursIn(const TerminalSession& session, int fromCol, int toCol, int row,
                                    int foreground, int background);
 

@@ -41,6 +41,14 @@ struct CellInfo {
   bool reverse = false;
 };
 
+// A cell as it looks: reverse applied to the colours, and of a blank without underline only its
+// background, since its foreground, bold and blink show nowhere (a program or a multiplexer may
+// write a blank in any pen with its background).
+CellInfo Seen(CellInfo cell);
+// Whether the cell looks in these palette colours: a blank without underline or reverse shows its
+// background only.
+bool LooksIn(const CellInfo& cell, int foreground, int background);
+
 // The slave side's termios in the fields `stty -g` saves.
 struct TermiosSnapshot {
   tcflag_t iflag = 0;
