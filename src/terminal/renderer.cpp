@@ -293,6 +293,12 @@ Renderer::Style Renderer::PenFor(Cell cell, const std::optional<Style>& next) co
   return best;
 }
 
+// The pen a scroll brings its blank in: one with the blank's background, but the default colours
+// exactly, in which a terminal wider than the screen fills its own columns too.
+Renderer::Style Renderer::ScrollPen(Cell blank) const {
+  return SameCell(blank, kBlankCell) ? StyleOf(blank.attr) : PenFor(blank, std::nullopt);
+}
+
 // Whether the cell written in the pen looks as it should.
 bool Renderer::ShowsAs(Cell cell, const Style& pen) const {
   const Style style = StyleOf(cell.attr);
@@ -525,7 +531,7 @@ std::optional<Renderer::Scroll> Renderer::Narrowed(const Scroll& scroll, int col
 // VT100, where the Linux console lacks SU and SD). The cursor is left there, at the first column
 // that scrolls.
 std::string Renderer::ScrollSequence(const Scroll& scroll, Cell blank) const {
-  std::string out = StyleSequence(StyleOf(blank.attr));
+  std::string out = StyleSequence(ScrollPen(blank));
   std::optional<int> row = row_;
   std::optional<int> col = col_;
   const bool narrow = scroll.left != 0 || scroll.right != -1;
@@ -594,7 +600,7 @@ void Renderer::SendBestScroll(const Scroll& scroll, std::span<const Cell> cells,
 
 void Renderer::SendScroll(const Scroll& scroll, Cell blank, std::string& out) {
   out += ScrollSequence(scroll, blank);
-  pen_ = StyleOf(blank.attr);
+  pen_ = ScrollPen(blank);
   marginsMode_ = marginsMode_ || scroll.left != 0 || scroll.right != -1;
   marginLeft_ = scroll.left;
   marginRight_ = scroll.right;

@@ -80,6 +80,7 @@ class Renderer {
   Cell Shown(Cell cell) const;
   Style PenFor(Cell cell, const std::optional<Style>& next) const;
   bool ShowsAs(Cell cell, const Style& pen) const;
+  Style ScrollPen(Cell blank) const;
   bool Erasable(Cell cell) const;
   void Move(int row, int col, std::string& out);
   std::string MoveSequence(int row, int col) const;
