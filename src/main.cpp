@@ -1,3 +1,4 @@
+#include "platform/exit_status.h"
 #include "platform/machine.h"
 #include "platform/terminal_machine.h"
 #include "shell/start_up.h"
@@ -5,9 +6,9 @@
 
 int main(int argc, char** argv) {
   if (const auto status = AnswerUsageRequest(argc, argv)) return *status;
-  TerminalStart start = MakeTerminalMachine(argc, argv);
-  if (!start.machine) return start.refusedStatus;
-  InstallMachine(start.machine.get());
+  const auto machine = MakeTerminalMachine(argc, argv);
+  if (!machine) return kExitFailed;
+  InstallMachine(machine.get());
   StartSubsystems();
   ShellMain();
 }

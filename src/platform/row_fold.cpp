@@ -9,8 +9,7 @@ constexpr int kFoldedRows[] = {23, 1};
 
 }  // namespace
 
-RowFold::RowFold(int screenRows, int terminalRows)
-    : screenRows_(screenRows), terminalRows_(terminalRows) {
+RowFold::RowFold(int screenRows, int terminalRows) : screenRows_(screenRows) {
   const int folded =
       screenRows == kMinScreenRows
           ? std::clamp(kMinScreenRows - terminalRows, 0, static_cast<int>(std::size(kFoldedRows)))

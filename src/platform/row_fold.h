@@ -15,8 +15,6 @@ class RowFold {
  public:
   RowFold(int screenRows, int terminalRows);
 
-  int ScreenRows() const { return screenRows_; }
-  int TerminalRows() const { return terminalRows_; }
   // The rows the terminal shows, in their screen's order.
   int ViewRows() const { return static_cast<int>(shown_.size()); }
   // The screen's row on a terminal row; below the view the rows go on one for one.
@@ -28,7 +26,6 @@ class RowFold {
 
  private:
   int screenRows_;
-  int terminalRows_;
   std::vector<int> shown_;
   std::vector<Cell> view_;
 };

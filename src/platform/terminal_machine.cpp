@@ -20,7 +20,6 @@
 #include "dosfs/child_process.h"
 #include "dosfs/dos_file_system.h"
 #include "platform/choice_output.h"
-#include "platform/exit_status.h"
 #include "platform/input_delivery.h"
 #include "platform/row_fold.h"
 #include "platform/screen_kit.h"
@@ -98,9 +97,9 @@ void Refuse(const std::string& why) {
   std::fprintf(stderr, "quorvantel: %s\n", why.c_str());
 }
 
-TerminalStart Refused(const std::string& why, int status = kExitFailed) {
+std::unique_ptr<Machine> Refused(const std::string& why) {
   Refuse(why);
-  return {nullptr, status};
+  return nullptr;
 }
 
 std::string Target(const ChoiceRequest& request) {
@@ -133,7 +132,7 @@ class TerminalMachine : public Machine {
   TerminalMachine(const TerminalFacts& facts, std::vector<std::string> arguments,
                   DosFileSystem fileSystem, ChoiceWords choices)
       : rows_(std::clamp(facts.rows, kMinScreenRows, kMaxScreenRows)),
-        terminalRows_(facts.rows),
+        fold_(rows_, facts.rows),
         monochrome_(facts.monochrome),
         mouseAvailable_(facts.mouse),
         utf8_(facts.utf8),
@@ -165,12 +164,12 @@ class TerminalMachine : public Machine {
     HandleEvents();
     if (handedOver_) return;
     std::string out;
-    RowFold& fold = Fold();
     CursorState cursor = Cursor();
     // A cursor on a folded row is off the terminal, and hidden.
-    cursor.row = static_cast<std::uint8_t>(fold.TerminalRowOf(cursor.row - 1) + 1);
-    renderer_.Render(fold.View({VideoMemory(), static_cast<std::size_t>(ScreenRows) * kScreenCols}),
-                     cursor, WholeScreenWrites(), out);
+    cursor.row = static_cast<std::uint8_t>(fold_.TerminalRowOf(cursor.row - 1) + 1);
+    renderer_.Render(
+        fold_.View({VideoMemory(), static_cast<std::size_t>(ScreenRows) * kScreenCols}), cursor,
+        WholeScreenWrites(), out);
     if (!out.empty()) WriteTerminal(out);
   }
 
@@ -287,7 +286,7 @@ class TerminalMachine : public Machine {
     Present();
     std::string out;
     const CursorState& cursor = Cursor();
-    const int row = Fold().TerminalRowOf(cursor.row - 1);
+    const int row = fold_.TerminalRowOf(cursor.row - 1);
     if (row >= 0 && cursor.col >= 1 && cursor.col <= kScreenCols) {
       renderer_.MoveTo(row, cursor.col - 1, out);
     }
@@ -370,7 +369,7 @@ class TerminalMachine : public Machine {
     if (events.resized) {
       if (const auto size = QueryTerminalSize()) {
         renderer_.SetTerminalSize(size->rows, size->cols);
-        terminalRows_ = size->rows;
+        fold_ = RowFold(rows_, size->rows);
       }
       renderer_.Invalidate();
     }
@@ -397,17 +396,9 @@ class TerminalMachine : public Machine {
   void FoldMouseRows(std::vector<InputEvent>& events) {
     for (InputEvent& event : events) {
       if (auto* mouse = std::get_if<MouseReport>(&event)) {
-        mouse->row = Fold().ScreenRowOf(mouse->row);
+        mouse->row = fold_.ScreenRowOf(mouse->row);
       }
     }
-  }
-
-  // The fold of the screen's rows onto the terminal's, as high as the terminal is now.
-  RowFold& Fold() {
-    if (!fold_ || fold_->ScreenRows() != ScreenRows || fold_->TerminalRows() != terminalRows_) {
-      fold_.emplace(ScreenRows, terminalRows_);
-    }
-    return *fold_;
   }
 
   void ReadInput(short revents, std::vector<InputEvent>& events) {
@@ -425,8 +416,8 @@ class TerminalMachine : public Machine {
   }
 
   int rows_;
-  int terminalRows_;
-  std::optional<RowFold> fold_;
+  // The screen's rows onto the terminal's, as high as the terminal is now.
+  RowFold fold_;
   bool monochrome_;
   bool mouseAvailable_;
   bool utf8_;
@@ -448,7 +439,7 @@ class TerminalMachine : public Machine {
 
 }  // namespace
 
-TerminalStart MakeTerminalMachine(int argc, char** argv) {
+std::unique_ptr<Machine> MakeTerminalMachine(int argc, char** argv) {
   std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
   ChoiceWords choices = TakeChoiceWords(arguments);
   if (!choices.error.empty()) {
@@ -472,25 +463,24 @@ TerminalStart MakeTerminalMachine(int argc, char** argv) {
   // Found out before the user browses, not after the pick.
   if (WriteRefused(choices.request, "the pick") ||
       WriteRefused(choices.dirRequest, "the directory")) {
-    return {nullptr, kExitFailed};
+    return nullptr;
   }
   const std::string badSetting =
       SettingsRefusal([](const std::string& name) { return Environment(name.c_str()); });
-  if (!badSetting.empty()) return Refused(badSetting, kExitFailed);
+  if (!badSetting.empty()) return Refused(badSetting);
   // The list starts in the working directory, and FDATA.BAT is written there: a run that could
   // list neither would hand a calling script its file elsewhere.
   std::string why;
   const auto workingDirectory = WorkingDirectory(why);
   if (!workingDirectory) {
-    return Refused("the current directory cannot be read: " + why, kExitFailed);
+    return Refused("the current directory cannot be read: " + why);
   }
   DosFileSystem fileSystem =
       DosFileSystem::FromHost(*workingDirectory, Environment("QUORVANTEL_DRIVES").value_or(""),
                               DosDirectoryOf(argc > 0 ? argv[0] : ""));
   if (!fileSystem.DriveHolding(*workingDirectory)) {
     return Refused("the current directory " + *workingDirectory +
-                       " lies on no drive: map one on it, or above it, in QUORVANTEL_DRIVES",
-                   kExitFailed);
+                   " lies on no drive: map one on it, or above it, in QUORVANTEL_DRIVES");
   }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return Refused("standard input and output must be a terminal");
@@ -522,7 +512,8 @@ TerminalStart MakeTerminalMachine(int argc, char** argv) {
   // An unknown entry is taken for a colour terminal.
   const bool colours = !entry || entry->maxColors >= 8;
   facts.monochrome = (noColour && !noColour->empty()) || !colours;
-  facts.mouse = *term != "linux" && !UnderGnuScreen(*term) &&
+  const bool gnuScreen = UnderGnuScreen(*term);
+  facts.mouse = *term != "linux" && !gnuScreen &&
                 MouseSettingOf(Environment("QUORVANTEL_MOUSE")).value_or(true);
   facts.utf8 = LocaleIsUtf8();
   if (entry) {
@@ -532,13 +523,13 @@ TerminalStart MakeTerminalMachine(int argc, char** argv) {
                           .scrollRegion = found.scrollRegion,
                           .eraseChars = found.eraseChars,
                           // Whatever TERM says: GNU screen repeats nothing, tmux only ASCII.
-                          .repeatChar = found.repeatChar && !UnderGnuScreen(*term),
+                          .repeatChar = found.repeatChar && !gnuScreen,
                           .repeatAsciiOnly = Environment("TMUX").has_value(),
                           .columnAddress = found.columnAddress};
     facts.askMargins = found.leftRightMargins;
   }
   SetExitModes(ModesAtExit(facts.resets));
 
-  return {std::make_unique<TerminalMachine>(facts, std::move(arguments), std::move(fileSystem),
-                                            std::move(choices))};
+  return std::make_unique<TerminalMachine>(facts, std::move(arguments), std::move(fileSystem),
+                                           std::move(choices));
 }
