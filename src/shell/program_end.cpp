@@ -8,29 +8,28 @@
 
 namespace {
 
-// The screen as found at start, and the goodbye on it.
-void SayFarewell() {
+// The screen as found at start.
+void PutBackScreen() {
   DisposeScreenSlot(1);
   ClearScreen();
   ResetTextMode();
-  WriteConsoleLine("Thanks for using QUORVANTEL!");
 }
 
-void ClearForChoice() {
-  DisposeScreenSlot(1);
-  ClearScreen();
-  ResetTextMode();
+// And the goodbye on it.
+void SayFarewell() {
+  PutBackScreen();
+  WriteConsoleLine("Thanks for using QUORVANTEL!");
 }
 
 }  // namespace
 
 void EndWithChoice() {
-  ClearForChoice();
+  PutBackScreen();
   EndProgram(HandOverChoice(ShellState.ChosenPath) ? kExitPicked : kExitFailed);
 }
 
 void EndWithDirChoice() {
-  ClearForChoice();
+  PutBackScreen();
   EndProgram(HandOverDirChoice(LastListedDir) ? kExitPicked : kExitFailed);
 }
 

@@ -343,7 +343,9 @@ TEST_F(OpenChosenFileTest, FdataThatCannotBeWrittenIsDeletedAndThePickWaitsForAK
     Open("C:\\WORK\\notes.txt");
     ExpectRuns(c.runs);
     EXPECT_EQ(ShellState.FdataFailed, c.failed);
-    if (c.failed) EXPECT_EQ(ShellState.FdataWhy, c.why);
+    if (c.failed) {
+      EXPECT_EQ(ShellState.FdataWhy, c.why);
+    }
     EXPECT_EQ(std::filesystem::exists(drives.c + "/WORK/FDATA.BAT"), !c.failed);
     EXPECT_TRUE(machine->ScriptEmpty()) << "the key prompt took its key";
     if (c.failed && c.fdataOnly) {
