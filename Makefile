@@ -78,13 +78,19 @@ run: program
 	@set -f; status=0; "$(BUILD)/quorvantel" $$ARGS || status=$$?; \
 	if [ $$status -eq 1 ]; then exit 0; fi; exit $$status
 
+# $(1): the build directory; $(2): settings for the tests' environment. ctest shows a skipped
+# test's name only; the reasons follow from its log, and ctest's status stands.
+define run_ctest
+	@status=0; cd "$(1)" && $(2) ctest --output-on-failure --no-tests=error -j $(JOBS) || status=$$?; \
+	  sh "$(CURDIR)/tests/skip_reasons.sh" .; exit $$status
+endef
+
 # A build directory configured without the tests (by make run on a machine without their
 # packages) gets them now; ctest fails when it finds none.
 test: deps $(if $(FUZZ_SMOKE),fuzz-smoke)
 	cmake -S . -B "$(BUILD)" -DBUILD_TESTING=ON
 	cmake --build "$(BUILD)" -j $(JOBS)
-	@status=0; cd "$(BUILD)" && ctest --output-on-failure --no-tests=error -j $(JOBS) || status=$$?; \
-	  sh "$(CURDIR)/tests/skip_reasons.sh" .; exit $$status
+	$(call run_ctest,$(BUILD),)
 
 # The tests again under the sanitizers; the benchmarks, which no test runs, are left to the
 # other builds.
@@ -92,9 +98,7 @@ sanitize: deps
 	cmake -S . -B "$(SANBUILD)" -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DBUILD_TESTING=ON \
 	  -DQV_BENCH=OFF
 	cmake --build "$(SANBUILD)" -j $(JOBS)
-	@status=0; cd "$(SANBUILD)" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure --no-tests=error -j $(JOBS) || status=$$?; \
-	  sh "$(CURDIR)/tests/skip_reasons.sh" .; exit $$status
+	$(call run_ctest,$(SANBUILD),ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1)
 
 # The program finds its Z: drive from where it stands, so the prefix may change at install time.
 # DESTDIR stages the files under another root: make install DESTDIR=/tmp/stage PREFIX=/usr
