@@ -34,6 +34,12 @@ std::string_view ComspecDirectory(std::string_view comspec) {
                                : comspec.size() - kInterpreterName.size());
 }
 
+// The program's path as it is run. A viewer's name comes padded with blanks, which may run past
+// what is kept.
+std::string_view RunPath(std::string_view program) {
+  return WithoutTrailingBlanks(KeptWords(program, kMaxChildProgram).value_or(program));
+}
+
 // A viewer run gives the picked file as the tail; the command interpreter gets a /C switch.
 bool TailNamesAFile(std::string_view tail) {
   return !tail.empty() && tail.front() != '/';
@@ -122,8 +128,7 @@ std::string WhyNotFound(const DosFileSystem& fileSystem, std::string_view progra
 std::optional<std::string> WhyFileGone(const DosFileSystem& fileSystem, std::string_view program,
                                        std::string_view tail, std::string_view comspec,
                                        std::uint16_t& error) {
-  const std::string_view path =
-      WithoutTrailingBlanks(KeptWords(program, kMaxChildProgram).value_or(program));
+  const std::string_view path = RunPath(program);
   if (!IsViewerRun(path, tail, comspec)) return std::nullopt;
   const std::string_view file = tail.substr(0, tail.find(' '));
   if (fileSystem.HostPath(file, error)) return std::nullopt;
@@ -144,9 +149,7 @@ std::string WhyNotStarted(std::uint16_t error) {
 }
 
 std::string RunFailureLine(std::string_view program, std::string_view tail, std::string_view why) {
-  // A viewer's name comes padded with blanks, which may run past what is kept.
-  const std::string_view path =
-      WithoutTrailingBlanks(KeptWords(program, kMaxChildProgram).value_or(program));
+  const std::string_view path = RunPath(program);
   std::string_view subject = LastComponent(path);
   if (TailNamesAFile(tail)) {
     const std::string_view file = LastComponent(tail.substr(0, tail.find(' ')));
