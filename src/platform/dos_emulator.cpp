@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "dosfs/child_process.h"
-
+#include "dosfs/dos_names.h"
 #include "platform/dos_services.h"
 #include "platform/machine.h"
 #include "platform/run_failure.h"
@@ -54,20 +54,16 @@ bool IsPlainHostPath(std::string_view path) {
 // The emulator's own sections. A header naming another (or not closed by `]`) does not end its
 // [autoexec]: the lines after it are still run.
 constexpr std::array<std::string_view, 14> kEmulatorSections = {
-    "sdl", "dosbox",  "render",   "cpu",    "mixer", "midi", "sblaster",
-    "gus", "speaker", "joystick", "serial", "dos",   "ipx",  "autoexec"};
+    "SDL", "DOSBOX",  "RENDER",   "CPU",    "MIXER", "MIDI", "SBLASTER",
+    "GUS", "SPEAKER", "JOYSTICK", "SERIAL", "DOS",   "IPX",  "AUTOEXEC"};
 
-// The lower-cased name of the section a settings line heads, or nothing.
+// The upper-cased name of the section a settings line heads, or nothing.
 std::optional<std::string> SectionOf(std::string_view line) {
   const std::size_t start = line.find_first_not_of(" \t");
   if (start == std::string_view::npos || line[start] != '[') return std::nullopt;
   const std::size_t end = line.find(']', start);
   if (end == std::string_view::npos) return std::nullopt;
-  std::string name(line.substr(start + 1, end - start - 1));
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return name;
+  return DosUpper(line.substr(start + 1, end - start - 1));
 }
 
 // The emulator's answer to -printconf: where it keeps the user's primary settings.
@@ -167,7 +163,7 @@ std::string WithoutAutoexec(std::string_view settings) {
     if (const auto section = SectionOf(line)) {
       if (std::find(kEmulatorSections.begin(), kEmulatorSections.end(), *section) !=
           kEmulatorSections.end()) {
-        inAutoexec = *section == "autoexec";
+        inAutoexec = *section == "AUTOEXEC";
       }
     }
     if (!inAutoexec) kept += line;
