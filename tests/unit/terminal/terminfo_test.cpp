@@ -54,6 +54,27 @@ class CompiledEntries {
   ScopedVariable terminfo_;
 };
 
+// What the renderer takes from the entry of `term`.
+struct RendererEntry {
+  const char* term;
+  int colours;
+  bool bce, csr, ech, margins, rep, hpa;
+};
+
+void ExpectRendererEntry(const RendererEntry& c) {
+  SCOPED_TRACE(c.term);
+  const auto entry = TerminfoEntryOf(c.term);
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(entry->maxColors, c.colours);
+  const TerminfoCapabilities& found = entry->capabilities;
+  EXPECT_EQ(found.backColorErase, c.bce);
+  EXPECT_EQ(found.scrollRegion, c.csr);
+  EXPECT_EQ(found.eraseChars, c.ech);
+  EXPECT_EQ(found.leftRightMargins, c.margins);
+  EXPECT_EQ(found.repeatChar, c.rep);
+  EXPECT_EQ(found.columnAddress, c.hpa);
+}
+
 TEST(Terminfo, WhatTheRendererTakesFromAnEntry) {
   const CompiledEntries entries(R"(
 qv-xterm-like|every capability in the form the renderer sends,
@@ -73,30 +94,14 @@ qv-constant|strings without their parameters,
 qv-bare|nothing but cursor addressing,
 	cup=\E[%i%p1%d;%p2%dH,
 )");
-  const struct {
-    const char* term;
-    int colours;
-    bool bce, csr, ech, margins, rep, hpa;
-  } cases[] = {
+  const RendererEntry cases[] = {
       {"qv-xterm-like", 256, true, true, true, true, true, true},
       {"qv-padded", 8, false, true, true, false, false, false},
       {"qv-other", 0x1000000, false, false, false, false, false, false},
       {"qv-constant", 16, false, false, false, false, false, false},
       {"qv-bare", 0, false, false, false, false, false, false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.term);
-    const auto entry = TerminfoEntryOf(c.term);
-    ASSERT_TRUE(entry.has_value());
-    EXPECT_EQ(entry->maxColors, c.colours);
-    const TerminfoCapabilities& found = entry->capabilities;
-    EXPECT_EQ(found.backColorErase, c.bce);
-    EXPECT_EQ(found.scrollRegion, c.csr);
-    EXPECT_EQ(found.eraseChars, c.ech);
-    EXPECT_EQ(found.leftRightMargins, c.margins);
-    EXPECT_EQ(found.repeatChar, c.rep);
-    EXPECT_EQ(found.columnAddress, c.hpa);
-  }
+  for (const RendererEntry& c : cases) ExpectRendererEntry(c);
 }
 
 TEST(Terminfo, ResetStringsWithoutPaddingOrParameters) {
@@ -151,30 +156,14 @@ TEST(Terminfo, NamesThatLeaveTheDirectoryAreNotLookedUp) {
 TEST(Terminfo, WhatTheRendererTakesFromTheSystemsEntries) {
   const ScopedVariable terminfo("TERMINFO", std::nullopt);
   const ScopedVariable terminfoDirs("TERMINFO_DIRS", std::nullopt);
-  const struct {
-    const char* term;
-    int colours;
-    bool bce, csr, ech, margins, rep, hpa;
-  } cases[] = {
+  const RendererEntry cases[] = {
       {"xterm-256color", 256, true, true, true, true, true, true},
       {"vt100", 0, false, true, false, false, false, false},
       {"linux", 8, true, true, true, false, false, true},
       {"screen", 8, false, true, false, false, false, true},
       {"tmux-256color", 256, false, true, false, false, false, true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.term);
-    const auto entry = TerminfoEntryOf(c.term);
-    ASSERT_TRUE(entry.has_value());
-    EXPECT_EQ(entry->maxColors, c.colours);
-    const TerminfoCapabilities& found = entry->capabilities;
-    EXPECT_EQ(found.backColorErase, c.bce);
-    EXPECT_EQ(found.scrollRegion, c.csr);
-    EXPECT_EQ(found.eraseChars, c.ech);
-    EXPECT_EQ(found.leftRightMargins, c.margins);
-    EXPECT_EQ(found.repeatChar, c.rep);
-    EXPECT_EQ(found.columnAddress, c.hpa);
-  }
+  for (const RendererEntry& c : cases) ExpectRendererEntry(c);
   const auto xterm = TerminfoEntryOf("xterm");
   ASSERT_TRUE(xterm.has_value());
   EXPECT_EQ(xterm->resets.keypadLocal, "\x1b[?1l\x1b>");
