@@ -138,6 +138,17 @@ struct RefusedTerminal {
   std::string message;  // the whole line; empty: any line that names the program
 };
 
+// A run in `directory` that ends with status 2 and its one line, having drawn nothing.
+void ExpectRefused(const std::string& directory, const RefusedTerminal& refused) {
+  SCOPED_TRACE(refused.name);
+  TerminalSession session(QuorvantelOptions(directory, refused.run));
+  ASSERT_TRUE(session.Start());
+  auto status = session.WaitExit();
+  ASSERT_TRUE(status.has_value()) << session.ScreenDump();
+  EXPECT_EQ(*status, ExitStatus::Exited(2));
+  ExpectOneLineAndNothingDrawn(session, refused.message);
+}
+
 TEST_F(StartupTest, RefusesATerminalItCannotUse) {
   const std::vector<RefusedTerminal> cases = {
       {"79x25", Sized(79, 25),
@@ -149,15 +160,7 @@ TEST_F(StartupTest, RefusesATerminalItCannotUse) {
       {"TERM=dumb", WithVariable("TERM", "dumb"), ""},
       {"TERM unset", WithoutVariable("TERM"), ""},
   };
-  for (const auto& refused : cases) {
-    SCOPED_TRACE(refused.name);
-    TerminalSession session(QuorvantelOptions(directory_.Path(), refused.run));
-    ASSERT_TRUE(session.Start());
-    auto status = session.WaitExit();
-    ASSERT_TRUE(status.has_value()) << session.ScreenDump();
-    EXPECT_EQ(*status, ExitStatus::Exited(2));
-    ExpectOneLineAndNothingDrawn(session, refused.message);
-  }
+  for (const RefusedTerminal& refused : cases) ExpectRefused(directory_.Path(), refused);
 }
 
 // A bad value of the program's own variables, or a start outside every drive, is refused with
@@ -182,15 +185,7 @@ TEST_F(StartupTest, RefusesABadSettingBeforeDrawing) {
            std::filesystem::canonical(directory_.Path()).string() +
            " lies on no drive: map one on it, or above it, in QUORVANTEL_DRIVES"},
   };
-  for (const auto& refused : cases) {
-    SCOPED_TRACE(refused.name);
-    TerminalSession session(QuorvantelOptions(directory_.Path(), refused.run));
-    ASSERT_TRUE(session.Start());
-    auto status = session.WaitExit();
-    ASSERT_TRUE(status.has_value()) << session.ScreenDump();
-    EXPECT_EQ(*status, ExitStatus::Exited(2));
-    ExpectOneLineAndNothingDrawn(session, refused.message);
-  }
+  for (const RefusedTerminal& refused : cases) ExpectRefused(directory_.Path(), refused);
 }
 
 TEST_F(StartupTest, FatalSignalDuringTheTitleLeavesTheTerminalAsFound) {
