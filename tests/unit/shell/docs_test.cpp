@@ -2,22 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "shell/usage.h"
+#include "support/host_helpers.h"
 
 namespace {
-
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The environment variables the program's sources and the scripts of drive Z: read, found by the
 // ways they read them: the machine's and the DOS services' look-ups, getenv, and $NAME in a
@@ -34,7 +27,7 @@ std::set<std::string> VariablesTheCodeReads() {
       const std::string ext = entry.path().extension().string();
       if (ext == ".md") continue;
       const bool source = ext == ".cpp" || ext == ".h";
-      const std::string text = FileText(entry.path());
+      const std::string text = ReadHostFile(entry.path());
       const std::regex& pattern = source ? cxx : script;
       for (std::sregex_iterator m(text.begin(), text.end(), pattern), end; m != end; ++m) {
         names.insert((*m)[1].str());
@@ -61,9 +54,10 @@ TEST(DocumentationTest, HelpReadmeAndManualNameEveryVariableTheCodeReads) {
   const auto answer = UsageAnswer(help);
   ASSERT_TRUE(answer.has_value());
   const std::filesystem::path source(QV_SOURCE_DIR);
-  const std::string readme = Section(FileText(source / "README.md"), "\n## Environment\n", "\n## ");
+  const std::string readme =
+      Section(ReadHostFile(source / "README.md"), "\n## Environment\n", "\n## ");
   const std::string manual =
-      Section(FileText(source / "man/quorvantel.1"), "\n.SH ENVIRONMENT\n", "\n.SH ");
+      Section(ReadHostFile(source / "man/quorvantel.1"), "\n.SH ENVIRONMENT\n", "\n.SH ");
   const std::set<std::string> names = VariablesTheCodeReads();
   ASSERT_TRUE(names.contains("COMSPEC")) << "the sources were not found under " << QV_SOURCE_DIR;
   for (const std::string& name : names) {
@@ -97,8 +91,8 @@ std::set<std::string> MakefilePackages(const std::string& makefile, const std::s
 
 TEST(DocumentationTest, ReadmeNamesEveryPackageTheMakefileInstalls) {
   const std::filesystem::path source(QV_SOURCE_DIR);
-  const std::string makefile = FileText(source / "Makefile");
-  const std::string readme = FileText(source / "README.md");
+  const std::string makefile = ReadHostFile(source / "Makefile");
+  const std::string readme = ReadHostFile(source / "README.md");
   for (const char* list : {"BUILD_PACKAGES", "TEST_PACKAGES"}) {
     const std::set<std::string> packages = MakefilePackages(makefile, list);
     EXPECT_FALSE(packages.empty()) << list << " not found in the Makefile";
