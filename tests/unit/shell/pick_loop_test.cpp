@@ -293,8 +293,6 @@ TEST_F(RunPickLoopTest, TheOnePickOfXThatCannotRunEndsWithItsLineAndStatus2) {
   EXPECT_TRUE(machine->errorLines.empty());
 }
 
-}  // namespace
-
 // --choose-dir: Escape hands over the directory listed last; a pick is opened as without it,
 // unless --choose-file takes it.
 TEST_F(RunPickLoopTest, ADirChoiceHandsOverTheDirectoryListedLastAtEscape) {
@@ -343,3 +341,5 @@ TEST_F(RunPickLoopTest, ADirChoiceAtARootHandsOverTheDrivesDirectory) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(machine->dirChoices, std::vector<std::string>{drives.c});
 }
+
+}  // namespace
