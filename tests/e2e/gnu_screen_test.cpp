@@ -18,10 +18,6 @@ class GnuScreenTest : public QuorvantelTest {
   }
 };
 
-bool DialogShown(const TerminalSession& session) {
-  return session.Text(22, 3, 22) == "  Directory of Files  ";
-}
-
 // GNU screen keeps a lone ESC back while mouse reports are on, until the next key comes with
 // it: there the mouse stays off, and Escape arrives as Escape.
 TEST_F(GnuScreenTest, EscapeClosesTheDialogAndEndsTheProgram) {

@@ -26,9 +26,8 @@ Bar EntryBar(const TerminalSession& session, int n) {
   return ShortViewBar((n - 1) % 5 * 14 + 6, TerminalRowOf(session, (n - 1) / 5 + 8), EntryName(n));
 }
 
-bool DialogShown(const TerminalSession& session) {
-  return session.Text(22, TerminalRowOf(session, 3), 22) == "  Directory of Files  " &&
-         session.Text(6, TerminalRowOf(session, 4), 9) == "D:\\*.TXT·";
+bool MaskDialogShown(const TerminalSession& session) {
+  return DialogShown(session) && session.Text(6, TerminalRowOf(session, 4), 9) == "D:\\*.TXT·";
 }
 
 // The same run on terminals of 25, 24 and 23 rows, one step at a time; after each the lower
@@ -98,7 +97,7 @@ TEST_F(LowTerminalTest, RowsOfBackgroundAreFoldedAwayAndTheMouseCountsWithout) {
       {"a key after the prompt",
        [&](const TerminalSession& s) { return xterm::MouseRelease(0, 40, row(s, 25)) + "x"; },
        listing},
-      {"the D box", [](const TerminalSession&) { return std::string("d"); }, DialogShown},
+      {"the D box", [](const TerminalSession&) { return std::string("d"); }, MaskDialogShown},
       {"Escape closes it", [](const TerminalSession&) { return std::string(xterm::kEscape); },
        listing},
   };

@@ -216,6 +216,10 @@ bool ListingShown(const TerminalSession& session, std::string_view pathTitle, in
              count + " ";
 }
 
+bool DialogShown(const TerminalSession& session) {
+  return session.Text(22, TerminalRowOf(session, 3), 22) == "  Directory of Files  ";
+}
+
 bool KeyPromptShown(const TerminalSession& session) {
   return session.RowText(TerminalRowOf(session, 25)) ==
          " Press a key to continue " + std::string(55, ' ');

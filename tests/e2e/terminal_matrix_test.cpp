@@ -133,10 +133,6 @@ std::string Differences(const Picture& expected, const Picture& actual, std::str
   return out.str();
 }
 
-bool DialogShown(const TerminalSession& session) {
-  return session.Text(22, 3, 22) == "  Directory of Files  ";
-}
-
 // One step of the key script: keys, or a resize, and what the program shows after it.
 struct Step {
   const char* what;

@@ -121,6 +121,8 @@ bool FarewellShown(const TerminalSession& session);
 bool ListWindowShown(const TerminalSession& session);
 // The shell's list window listing `pathTitle` (its directory and mask) with `files` matching.
 bool ListingShown(const TerminalSession& session, std::string_view pathTitle, int files);
+// The D box, its title on row 3.
+bool DialogShown(const TerminalSession& session);
 // " Press a key to continue " on row 25 after a child program.
 bool KeyPromptShown(const TerminalSession& session);
 // The bells rung so far: the picker's refusal beep, the field editor's beep.
