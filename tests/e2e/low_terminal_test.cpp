@@ -14,16 +14,9 @@ namespace {
 
 constexpr int kScreenRows = 25;
 
-// The list of D:\ with the mask *.TXT: ALPHA and VIEWERS, then F01.TXT to F09.TXT, five a row
-// from row 8 of the screen.
-std::string EntryName(int n) {
-  if (n == 1) return "ALPHA";
-  if (n == 2) return "VIEWERS";
-  return "F0" + std::to_string(n - 2) + ".TXT";
-}
-
 Bar EntryBar(const TerminalSession& session, int n) {
-  return ShortViewBar((n - 1) % 5 * 14 + 6, TerminalRowOf(session, (n - 1) / 5 + 8), EntryName(n));
+  return ShortViewBar((n - 1) % 5 * 14 + 6, TerminalRowOf(session, (n - 1) / 5 + 8),
+                      MaskedListEntry(n));
 }
 
 bool MaskDialogShown(const TerminalSession& session) {
@@ -34,13 +27,7 @@ bool MaskDialogShown(const TerminalSession& session) {
 // terminals show the rows of the 25-row one that they keep.
 class LowTerminalTest : public testing::Test {
  protected:
-  void SetUp() override {
-    directory_.AddDirectory("ALPHA");
-    for (int n = 3; n <= 11; ++n) directory_.AddFile(EntryName(n), "text\n");
-    directory_.AddDirectory("VIEWERS");
-    directory_.AddProgram("VIEWERS/LIST.COM", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" +
-                                                  directory_.Path() + "/VIEWERS/LIST.LOG'\n");
-  }
+  void SetUp() override { FillMaskedList(directory_); }
 
   TerminalSession& Start(int rows) {
     RunOptions run{.arguments = {"*.TXT"},

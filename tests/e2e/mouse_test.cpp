@@ -11,26 +11,13 @@
 namespace e2e {
 namespace {
 
-// The list of D:\ with the mask *.TXT: ALPHA and VIEWERS, then F01.TXT to F09.TXT.
-std::string EntryName(int n) {
-  if (n == 1) return "ALPHA";
-  if (n == 2) return "VIEWERS";
-  return "F0" + std::to_string(n - 2) + ".TXT";
-}
-
 Bar EntryBar(int n) {
-  return ShortViewBar((n - 1) % 5 * 14 + 6, (n - 1) / 5 + 8, EntryName(n));
+  return ShortViewBar((n - 1) % 5 * 14 + 6, (n - 1) / 5 + 8, MaskedListEntry(n));
 }
 
 class MouseTest : public QuorvantelTest {
  protected:
-  void SetUp() override {
-    directory_.AddDirectory("ALPHA");
-    for (int n = 3; n <= 11; ++n) directory_.AddFile(EntryName(n), "text\n");
-    directory_.AddDirectory("VIEWERS");
-    directory_.AddProgram("VIEWERS/LIST.COM", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" +
-                                                  directory_.Path() + "/VIEWERS/LIST.LOG'\n");
-  }
+  void SetUp() override { FillMaskedList(directory_); }
 
   RunOptions Options(std::map<std::string, std::string> environment = {}) const {
     environment["COMSPEC"] = "D:\\VIEWERS\\COMMAND.COM";

@@ -180,6 +180,20 @@ std::string ErrorFile::Text() const {
   return directory_.Contents("stderr").value_or("");
 }
 
+void FillMaskedList(const ScratchDirectory& directory) {
+  directory.AddDirectory("ALPHA");
+  for (int n = 3; n <= 11; ++n) directory.AddFile(MaskedListEntry(n), "text\n");
+  directory.AddDirectory("VIEWERS");
+  directory.AddProgram("VIEWERS/LIST.COM", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" +
+                                               directory.Path() + "/VIEWERS/LIST.LOG'\n");
+}
+
+std::string MaskedListEntry(int n) {
+  if (n == 1) return "ALPHA";
+  if (n == 2) return "VIEWERS";
+  return "F0" + std::to_string(n - 2) + ".TXT";
+}
+
 std::string Marker(const std::string& root, const std::string& name) {
   return "#!/bin/sh\n: > '" + root + "/" + name + ".RAN'\n";
 }

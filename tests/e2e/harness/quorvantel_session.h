@@ -138,6 +138,13 @@ testing::AssertionResult QuitToFarewell(TerminalSession& session);
 // The terminal as it was before the program started: termios, cursor shown, mouse off, wrap on.
 testing::AssertionResult TerminalAsFound(const TerminalSession& session);
 
+// A directory that lists with the mask *.TXT: ALPHA and VIEWERS, then F01.TXT to F09.TXT, five a
+// row from row 8 of the screen. VIEWERS/LIST.COM appends the words it is given to
+// VIEWERS/LIST.LOG, one a line.
+void FillMaskedList(const ScratchDirectory& directory);
+// The entry `n` of that list, from 1.
+std::string MaskedListEntry(int n);
+
 // Runs the program in a scratch directory the test fills first; the directory is drive D:, so
 // the list shows it as D:\.
 class QuorvantelTest : public testing::Test {
