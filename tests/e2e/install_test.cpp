@@ -104,16 +104,6 @@ bool Stripped(const fs::path& path) {
          bytes.find(".debug_info") == std::string::npos;
 }
 
-// The directory on PATH that holds `tool`, or nothing.
-std::optional<fs::path> OnPath(const std::string& tool) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path != nullptr ? path : "");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    if (!dir.empty() && Executable(fs::path(dir) / tool)) return fs::path(dir) / tool;
-  }
-  return std::nullopt;
-}
-
 // Installs the build tree under kPrefix as make install does, stripped, staged in a scratch
 // directory as a packager does.
 class InstallTest : public testing::Test {
@@ -298,7 +288,7 @@ TEST(UsageTest, AnAnswerThatCannotBeWrittenIsAFailure) {
 // The package that make deb builds, checked by Debian's own checker: no error and no warning.
 TEST(PackageTest, LintianFindsNoErrorOrWarning) {
   for (const char* tool : {"lintian", "dpkg-deb", "dpkg-shlibdeps"}) {
-    if (!OnPath(tool)) {
+    if (ProgramOnPath(tool).empty()) {
       GTEST_SKIP() << tool << " is not installed (Debian packages lintian and dpkg-dev)";
     }
   }
@@ -315,7 +305,7 @@ TEST(PackageTest, LintianFindsNoErrorOrWarning) {
   }
   ASSERT_EQ(debs.size(), 1u) << package.out;
 
-  const Finished lintian = RunToEnd({OnPath("lintian")->string(), "--fail-on", "error,warning",
+  const Finished lintian = RunToEnd({ProgramOnPath("lintian"), "--fail-on", "error,warning",
                                      "--no-tag-display-limit", debs.front()},
                                     work.Path(), {}, "", kPackageDeadline);
   EXPECT_EQ(lintian.status, ExitStatus::Exited(0)) << lintian.out << lintian.err;
