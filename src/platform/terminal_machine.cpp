@@ -21,6 +21,7 @@
 #include "dosfs/dos_file_system.h"
 #include "platform/choice_output.h"
 #include "platform/input_delivery.h"
+#include "platform/option_words.h"
 #include "platform/row_fold.h"
 #include "platform/screen_kit.h"
 #include "platform/settings.h"
@@ -441,6 +442,10 @@ class TerminalMachine : public Machine {
 
 std::unique_ptr<Machine> MakeTerminalMachine(int argc, char** argv) {
   std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+  // Refused before anything else, so that a typo is told as such, even from a script.
+  if (const auto unknown = UnknownOptionWord(arguments)) {
+    return Refused("unknown option " + *unknown + " (see --help)");
+  }
   ChoiceWords choices = TakeChoiceWords(arguments);
   if (!choices.error.empty()) {
     return Refused(choices.error);

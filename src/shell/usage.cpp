@@ -38,8 +38,11 @@ Quote the words: the shell would expand * and take # for a comment.
              pick still writes the file's path. A FILE that cannot be written
              is refused before the screen is drawn, with status 2. These modes
              draw on the alternate screen: the shell's screen comes back.
-  --help     show this text and end
-  --version  show the version and end
+  --help, -h, -?
+             show this text and end
+  --version, -V
+             show the version and end
+  Any other word that begins with -- is refused, with status 2.
 
 FDATA.BAT holds DOS names, aliases in code page 437 (café.txt is written as
 caf, the byte 82h, .txt), so a Linux script wants --choose-file instead:
@@ -73,8 +76,8 @@ std::optional<std::string> UsageAnswer(std::span<const char* const> words) {
   for (const char* word : words) {
     if (word == nullptr) continue;
     const std::string_view text(word);
-    if (text == "--help") return std::string(kHelp);
-    if (text == "--version") return std::string("quorvantel ") + QV_VERSION + "\n";
+    if (text == "--help" || text == "-h" || text == "-?") return std::string(kHelp);
+    if (text == "--version" || text == "-V") return std::string("quorvantel ") + QV_VERSION + "\n";
   }
   return std::nullopt;
 }

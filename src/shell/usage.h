@@ -4,8 +4,9 @@
 #include <span>
 #include <string>
 
-// --help and --version: the only words the program answers without starting. They are looked
-// for before anything else, so they work without a terminal; every other word keeps its meaning.
+// --help and --version (-h and -? for the one, -V for the other): the only words the program
+// answers without starting. They are looked for before anything else, so they work without a
+// terminal; every other word keeps its meaning.
 
 // The text asked for by the first --help or --version among the words, or nothing.
 std::optional<std::string> UsageAnswer(std::span<const char* const> words);

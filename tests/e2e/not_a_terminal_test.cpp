@@ -29,7 +29,7 @@ std::string ReadAll(int fd) {
 }
 
 // Runs the program with standard input from inputPath and its output and errors in pipes.
-Outcome RunWithoutTerminal(const char* inputPath) {
+Outcome RunWithoutTerminal(const char* inputPath, std::vector<std::string> words = {}) {
   int out[2];
   int err[2];
   EXPECT_EQ(pipe(out), 0);
@@ -42,7 +42,9 @@ Outcome RunWithoutTerminal(const char* inputPath) {
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addclose(&actions, err[0]);
   std::string binary = QV_BINARY;
-  std::vector<char*> argv = {binary.data(), nullptr};
+  std::vector<char*> argv = {binary.data()};
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   pid_t pid = -1;
   EXPECT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
@@ -66,6 +68,15 @@ TEST(NotATerminalTest, RefusedWithOneLineAndNothingDrawn) {
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, "quorvantel: standard input and output must be a terminal\n");
   }
+}
+
+// As in f=$(quorvantel --choose-fiel=-): the typo is named, not the missing terminal.
+TEST(NotATerminalTest, AnUnknownOptionIsToldBeforeTheTerminal) {
+  const Outcome outcome = RunWithoutTerminal("/dev/null", {"--choose-fiel=-"});
+  ASSERT_TRUE(WIFEXITED(outcome.status));
+  EXPECT_EQ(WEXITSTATUS(outcome.status), 2);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "quorvantel: unknown option --choose-fiel=- (see --help)\n");
 }
 
 }  // namespace

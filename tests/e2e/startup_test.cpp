@@ -188,6 +188,26 @@ TEST_F(StartupTest, RefusesABadSettingBeforeDrawing) {
   for (const RefusedTerminal& refused : cases) ExpectRefused(directory_.Path(), refused);
 }
 
+RunOptions WithArguments(std::vector<std::string> arguments) {
+  RunOptions run;
+  run.arguments = std::move(arguments);
+  return run;
+}
+
+// A mistyped option is told as such, not taken for a viewer after the user has browsed.
+TEST_F(StartupTest, RefusesAnUnknownOptionBeforeDrawing) {
+  directory_.AddFile("README.TXT");
+  const std::vector<RefusedTerminal> cases = {
+      {"--hlep", WithArguments({"--hlep"}), "quorvantel: unknown option --hlep (see --help)"},
+      {"the first of two", WithArguments({"*.TXT", "--choose-fiel=-", "--vresion"}),
+       "quorvantel: unknown option --choose-fiel=- (see --help)"},
+      {"before a choice word's own check", WithArguments({"--choose-file", "--choose-dirs=x"}),
+       "quorvantel: unknown option --choose-dirs=x (see --help)"},
+      {"--", WithArguments({"--"}), "quorvantel: unknown option -- (see --help)"},
+  };
+  for (const RefusedTerminal& refused : cases) ExpectRefused(directory_.Path(), refused);
+}
+
 TEST_F(StartupTest, FatalSignalDuringTheTitleLeavesTheTerminalAsFound) {
   for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signal));

@@ -47,7 +47,7 @@ TEST(ChoiceWords, AreTakenOutOfTheCommandLine) {
       {{"--choose-dir=one", "--choose-dir=two"}, {}, "", '\n', false, "two"},
       {{"--choose-dir"}, {}, "", '\n', true},
       {{"--choose-dir="}, {}, "", '\n', true},
-      // Other words that only look alike stay DOS words (viewer names).
+      // Other words that only look alike are left where they are, to be refused as unknown.
       {{"--choose-files=x", "--choose-file1=y", "--choose-dir0=z"},
        {"--choose-files=x", "--choose-file1=y", "--choose-dir0=z"},
        "",
