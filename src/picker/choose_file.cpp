@@ -22,10 +22,10 @@ namespace {
 
 constexpr std::size_t kMaxPath = Str80::kMax;
 
-// A run takes a copy of the screen, and one more while the drive and mask box is open, besides
-// its list and the room for two entries a pass asks for.
+// A run takes a copy of the screen and leaves room for the drive and mask box's, besides its
+// list and the room for two entries a pass asks for.
 std::uint32_t RunHeapBytes(std::uint32_t entries) {
-  return 2 * ScreenBytes() + (entries + 2) * kDirEntryBytes;
+  return ScreenBytes() + ListingLeavesFree() + (entries + 2) * kDirEntryBytes;
 }
 
 void NoteUnlisted(const PickerState& state, std::uint32_t entries) {
@@ -190,8 +190,9 @@ Str80 ChooseFile(Str80 pathAndMask, std::int16_t& code) {
   state.Code = kPicked;
   ComputeLayout(state);
   ReadDirectory(state);
-
-  if (OutOfMemory) {
+  // A first listing cut short by memory is used as any other, its note saying so; one that found
+  // no room for a single entry is not.
+  if (state.Count == 0 && state.Held != 0) {
     NoteUnlisted(state, state.Held);
     EndRun(state);
     code = kNoMemory;

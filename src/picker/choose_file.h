@@ -9,7 +9,7 @@
 enum : std::int16_t {
   kPicked = 0,
   kGaveUp = 1,
-  kNoMemory = 2,
+  kNoMemory = 2,  // no room for the run's copy of the screen; a listing lists what fits
   kNothingListed = 3,
 };
 

@@ -52,6 +52,10 @@ EntryLink Backward(const PickerState& state, const DirEntry& e) {
 
 }  // namespace
 
+std::uint32_t ListingLeavesFree() {
+  return ScreenBytes();
+}
+
 bool DirectoryFitsSearch(std::string_view dir) {
   return dir.size() < kMaxSearchPath;
 }
@@ -101,7 +105,11 @@ void ReadEntries(PickerState& state) {
 
   if (DirectoryPassRuns()) ReadPass(state, kAllEntries, 0x10);
   ReadPass(state, state.FileMask, FileListingAttr());
-  if (OutOfMemory) state.Held = EntriesHeld(state);
+  // Memory may run short just as the last entry is read: the listing is whole then.
+  if (OutOfMemory) {
+    const std::uint32_t held = EntriesHeld(state);
+    if (held > state.Count) state.Held = held;
+  }
 }
 
 std::uint32_t EntriesHeld(const PickerState& state) {
@@ -125,8 +133,8 @@ bool Listed(const FoundEntry& found, std::uint8_t passAttr) {
 
 void ReadPass(PickerState& state, std::string_view mask, std::uint8_t attr) {
   const PickerSettingsRecord& s = PickerSettings;
-  // Room for two entries before a pass starts.
-  if (LargestFreeBlock() < 2 * kDirEntryBytes) {
+  // Room for two entries before a pass starts, above the room the listing leaves free.
+  if (LargestFreeBlock() < 2 * kDirEntryBytes + ListingLeavesFree()) {
     OutOfMemory = true;
     return;
   }
@@ -147,7 +155,7 @@ void ReadPass(PickerState& state, std::string_view mask, std::uint8_t attr) {
   if (DosErrorCode != kDosOk) return;
   AppendEntry(state, found, attr);
   while (DosErrorCode == kDosOk && !OutOfMemory) {
-    if (LargestFreeBlock() < kDirEntryBytes) {
+    if (LargestFreeBlock() < kDirEntryBytes + ListingLeavesFree()) {
       OutOfMemory = true;
     } else {
       FindNextEntry(found);

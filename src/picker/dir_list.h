@@ -12,6 +12,10 @@ extern bool OutOfMemory;
 // No listing out of memory, as at start.
 void ResetDirList();
 
+// The heap a listing leaves free however many entries it could hold: the copy of the screen the
+// drive and mask box takes, so that the box opens over a listing cut short.
+std::uint32_t ListingLeavesFree();
+
 void SplitSpec(PickerState& state);
 void ReadEntries(PickerState& state);
 void ReadPass(PickerState& state, std::string_view mask, std::uint8_t attr);

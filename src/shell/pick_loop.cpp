@@ -30,7 +30,7 @@ std::string UnlistedLine(std::int16_t code) {
   // The shell's own copy of the screen comes first.
   const std::uint32_t need = ScreenBytes() + Unlisted.HeapBytes;
   if (need > kMaxHeapBytes) {
-    return line + "more than the largest heap holds; a mask that matches fewer lists them";
+    return line + "QUORVANTEL_HEAP=" + std::to_string(kMaxHeapBytes) + " would list what fits";
   }
   const std::uint32_t rounded = std::min((need + 999) / 1000 * 1000, kMaxHeapBytes);
   return line + "QUORVANTEL_HEAP=" + std::to_string(rounded) + " would list them";

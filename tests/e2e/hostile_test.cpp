@@ -294,16 +294,17 @@ TEST_F(ManyEntriesTest, TwoThousandEntriesListWithTheDefaultHeap) {
   EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
 }
 
-// A run that cannot list its first directory says farewell, then why on standard error.
-TEST_F(ManyEntriesTest, TooLittleMemoryForTheFirstListingEndsWithWhyAndStatus2) {
+// A run whose heap holds no entry of its first listing says farewell, then why on standard error.
+TEST_F(ManyEntriesTest, TooLittleMemoryForOneEntryEndsWithWhyAndStatus2) {
   struct Case {
     std::string_view heap;
     int files;
     std::string message;
   };
-  // A heap of 5,000 bytes holds the shell's copy of the screen, not the picker's.
+  // A heap of 5,000 bytes holds the shell's copy of the screen, not the picker's; one of 8,100
+  // holds both, but not the room a listing leaves free beside two entries.
   const std::vector<Case> cases = {
-      {kSmallHeap, kManyEntries,
+      {"8100", kManyEntries,
        "quorvantel: too little memory to list D:\\*.* (5000 entries): QUORVANTEL_HEAP=173000 "
        "would list them\n"},
       {"5000", 1,
@@ -370,15 +371,58 @@ TEST_F(ManyEntriesTest, LaterListingTooBigIsShortenedAndSaysSo) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].argument.rfind(directory_.Path() + "/BIG/F1", 0), 0u) << records[0].argument;
 
-  // The next pass lists that directory first, and a first listing that does not fit ends the
-  // run: the shell says farewell, and why on standard error.
+  // The next pass lists that directory first, cut short as before.
   session_->Send("x");
-  ASSERT_TRUE(session_->WaitFor([&] { return FarewellShown(*session_); }, "the farewell"));
-  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(2));
-  EXPECT_EQ(errors.Text(),
-            "quorvantel: too little memory to list D:\\BIG\\*.* (5001 entries): "
-            "QUORVANTEL_HEAP=173000 would list them\n");
-  EXPECT_TRUE(TerminalAsFound(*session_));
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\BIG\\*.*", shown));
+  EXPECT_EQ(session_->Text(7, 23, static_cast<int>(note.size())), note) << session_->ScreenDump();
+  ASSERT_TRUE(QuitToFarewell(*session_));
+  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
+  EXPECT_EQ(errors.Text(), "");
+}
+
+// 2,000 files in a heap of 20,000 bytes, listed as the first directory or entered: what fits is
+// listed with the note, and the drive and mask box opens over it; Escape there closes the box
+// alone.
+TEST_F(ManyEntriesTest, AListingCutShortKeepsTheDriveAndMaskBox) {
+  constexpr int kFiles = 2000;
+  for (const bool entered : {false, true}) {
+    SCOPED_TRACE(entered ? "entered" : "started in");
+    ScratchDirectory scratch;
+    const std::string big = entered ? scratch.Path() + "/BIG" : scratch.Path();
+    if (entered) MakeHostDirectory(scratch.Path(), "BIG");
+    FillWithFiles(big, kFiles);
+    RunOptions run;
+    run.setEnvironment["QUORVANTEL_HEAP"] = "20000";
+    run.setEnvironment["QUORVANTEL_DRIVES"] = "D:" + scratch.Path();
+    TerminalSession session(QuorvantelOptions(scratch.Path(), run));
+    ASSERT_TRUE(session.Start());
+    const std::string title = entered ? "D:\\BIG\\*.*" : "D:\\*.*";
+    if (entered) {
+      ASSERT_TRUE(WaitForListing(session, "D:\\*.*", 0));
+      session.Send(xterm::kEnter);
+    }
+    ASSERT_TRUE(session.WaitFor([&] { return session.Text(7, 5, 11).rfind(title, 0) == 0; },
+                                "the list of " + title));
+    ASSERT_TRUE(session.WaitForIdle());
+    const int shown = MatchingFilesShown(session);
+    EXPECT_GT(shown, 100) << session.ScreenDump();
+    const int dots = entered ? 1 : 0;
+    const std::string note = " Too little memory: " + std::to_string(shown + dots) + " of " +
+                             std::to_string(kFiles + dots) + " entries listed ";
+    EXPECT_EQ(session.Text(7, 23, static_cast<int>(note.size())), note) << session.ScreenDump();
+    const std::string firstRow = session.RowText(8);
+
+    session.Send("d");
+    ASSERT_TRUE(session.WaitFor([&] { return DialogShown(session); }, "the drive and mask box"));
+    session.Send("\x1b");
+    ASSERT_TRUE(session.WaitFor([&] { return !DialogShown(session); }, "the box closed"));
+    ASSERT_TRUE(session.WaitForIdle());
+    EXPECT_TRUE(session.Running());
+    EXPECT_EQ(session.RowText(8), firstRow) << session.ScreenDump();
+    EXPECT_EQ(session.Text(7, 23, static_cast<int>(note.size())), note) << session.ScreenDump();
+    ASSERT_TRUE(QuitToFarewell(session));
+    EXPECT_EQ(session.WaitExit(), ExitStatus::Exited(1));
+  }
 }
 
 // D:\LEVEL01\...\LEVEL09: the working directory is deeper than a DOS current directory may be.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "picker/dir_list.h"
 #include "picker_fixture.h"
 #include "platform/heap.h"
 #include "platform/screen_kit.h"
@@ -140,24 +141,40 @@ TEST_F(ChooseFileTest, NoRoomForTheScreenCopy) {
   ExpectScreenAndCursorAsBefore();
 }
 
-TEST_F(ChooseFileTest, RunningOutInTheFirstListing) {
-  // The screen copy, then room for the directory pass's two entries and no file pass.
-  InitHeap(25 * 160 + 96);
+// The run's copy of the screen and the room a listing leaves free, then room for the directory
+// pass's two entries and no file pass.
+TEST_F(ChooseFileTest, AFirstListingCutShortByMemoryIsShownWithItsNoteAndTheRunGoesOn) {
+  InitHeap(ScreenBytes() + ListingLeavesFree() + 96);
+  PickerSettings.RestoreScreen = 0;
+  machine.PressScan(kScanRight);
+  machine.PressKey(KeyEnter);  // SUB: a listing that fits
   machine.PressKey(KeyEscape);
   EXPECT_EQ(Choose("*.*"), "");
-  EXPECT_EQ(code, 2);
-  EXPECT_FALSE(machine.ScriptEmpty());
-  ExpectScreenAndCursorAsBefore();
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(LastListedDir, "C:\\WORK\\SUB\\");
   EXPECT_EQ(MarkHeap(), 0u);
 }
 
-TEST_F(ChooseFileTest, RunningOutInTheFirstListingShowsThePartialList) {
-  InitHeap(25 * 160 + 96);
+TEST_F(ChooseFileTest, AFirstListingCutShortByMemorySaysSo) {
+  InitHeap(ScreenBytes() + ListingLeavesFree() + 96);
   PickerSettings.RestoreScreen = 0;
+  machine.PressKey(KeyEscape);
   Choose("*.*");
-  EXPECT_EQ(code, 2);
+  EXPECT_EQ(code, 1);
   EXPECT_EQ(machine.TextAt(6, 8, 28), Slots({"..", "SUB"}));
   EXPECT_EQ(machine.TextAt(7, 6, 17), "Matching files: 0");
+  EXPECT_EQ(machine.TextAt(7, 23, 42), " Too little memory: 2 of 4 entries listed ");
+}
+
+TEST_F(ChooseFileTest, NoRoomForOneEntryOfTheFirstListing) {
+  InitHeap(ScreenBytes() + ListingLeavesFree() + 56);
+  machine.PressKey(KeyEscape);
+  EXPECT_EQ(Choose("*.*"), "");
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(Unlisted.Entries, 4u);
+  EXPECT_FALSE(machine.ScriptEmpty());
+  ExpectScreenAndCursorAsBefore();
+  EXPECT_EQ(MarkHeap(), 0u);
 }
 
 TEST_F(ChooseFileTest, ReturnDirsGivesTheDriveForTheParentOfAFirstLevelDirectory) {

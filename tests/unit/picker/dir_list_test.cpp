@@ -12,6 +12,7 @@
 #include "picker/window_layout.h"
 #include "picker_fixture.h"
 #include "platform/heap.h"
+#include "platform/screen_kit.h"
 #include "support/host_helpers.h"
 
 namespace {
@@ -273,11 +274,13 @@ TEST_F(DirList, TotalBytesStopsAtTheLargestSize) {
 }
 
 TEST_F(DirList, RunningOutOfMemoryKeepsWhatWasRead) {
-  InitHeap(144);  // "..", SUB, then two files leave 16 bytes
+  // "..", SUB, then two files leave 16 bytes above the room a listing leaves free.
+  InitHeap(ListingLeavesFree() + 144);
   List("C:\\WORK\\", "*.*");
   EXPECT_TRUE(OutOfMemory);
   EXPECT_EQ(Names(), (std::vector<std::string>{"..", "SUB", "A.B", "ABCDEFGH.TXT"}));
   EXPECT_EQ(state.Held, 6u) << "what the directory holds, for the user to see";
+  EXPECT_GE(LargestFreeBlock(), ScreenBytes()) << "the drive and mask box's copy of the screen";
 
   // A new listing that fits is read whole: one large directory does not cut later ones short.
   ReleaseHeap(state.ListMark);
@@ -287,8 +290,15 @@ TEST_F(DirList, RunningOutOfMemoryKeepsWhatWasRead) {
   EXPECT_EQ(state.Held, 0u);
 }
 
+TEST_F(DirList, MemoryRunningShortAtTheLastEntryListsTheWholeDirectory) {
+  InitHeap(ListingLeavesFree() + 6 * 32 + 16);
+  List("C:\\WORK\\", "*.*");
+  EXPECT_EQ(state.Count, 6);
+  EXPECT_EQ(state.Held, 0u) << "no note: nothing is missing";
+}
+
 TEST_F(DirList, NoPassStartsWithoutRoomForTwoEntries) {
-  InitHeap(56);
+  InitHeap(ListingLeavesFree() + 56);
   List("C:\\WORK\\", "*.*");
   EXPECT_TRUE(OutOfMemory);
   EXPECT_EQ(state.Count, 0);

@@ -8,6 +8,7 @@
 
 #include "editor/editor_settings.h"
 #include "picker/choose_file.h"
+#include "picker/dir_list.h"
 #include "picker/listing.h"
 #include "picker/window_layout.h"
 #include "picker_fixture.h"
@@ -132,6 +133,20 @@ TEST_F(DriveMaskDialogTest, EscapeLeavesEverythingAsItWas) {
   EXPECT_EQ(state.Current, 2);
   EXPECT_EQ(LargestFreeBlock(), freeBefore);
   EXPECT_TRUE(machine.tones.empty());
+}
+
+// However many entries the directory holds, its listing leaves the room of the box's copy of the
+// screen.
+TEST_F(DriveMaskDialogTest, OpensOverAListingCutShortByMemory) {
+  InitHeap(ListingLeavesFree() + 96);
+  Open("C:\\WORK\\*.*");
+  ASSERT_EQ(Names(), (std::vector<std::string>{"..", "SUB"}));
+  ASSERT_NE(state.Held, 0u);
+  EXPECT_THROW(DriveMaskDialog(state), ScriptExhausted);  // still open
+  EXPECT_EQ(machine.TextAt(5, 4, 16),
+            "\xBA"
+            "C:\\WORK\\*.*"
+            "\xFA\xFA\xFA\xFA");
 }
 
 TEST_F(DriveMaskDialogTest, NewMaskListsOnlyTheMatchingFiles) {
