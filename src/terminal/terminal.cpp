@@ -51,17 +51,29 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 constexpr std::string_view kAlternateScreenOn = "\x1b[?1049h";
 constexpr std::string_view kAlternateScreenOff = "\x1b[?1049l";
+constexpr std::string_view kClearScreen = "\x1b[0m\x1b[H\x1b[2J";
+
+// Whom the terminal goes to: a child, which draws where the program drew; the shell, with the
+// program's screen left as it stands (the farewell has drawn it, or a stop keeps it for the
+// return); or the shell after a fatal signal, which leaves the screen clean, as the farewell
+// does, so that the shell's prompt does not land inside the list.
+enum class PutBackFor { kChild, kShell, kSignal };
 
 // Async-signal-safe, so that the handlers can use it. The screen is left first, so that the
-// modes are put back on the shell's own screen.
-void PutBack(bool leaveScreen = true) {
-  if (!rawActive) return;
-  if (leaveScreen && onAlternateScreen) {
+// modes are put back on the shell's own screen. A child run from a choose mode finds the
+// terminal cooked but the alternate screen still on: that is left too.
+void PutBack(PutBackFor whom) {
+  const bool leaveScreen = whom != PutBackFor::kChild && onAlternateScreen;
+  if (leaveScreen) {
     WriteAll(STDOUT_FILENO, kAlternateScreenOff.data(), kAlternateScreenOff.size());
     onAlternateScreen = 0;
   }
+  if (!rawActive) return;
   const std::string_view modes = ExitModes();
   WriteAll(STDOUT_FILENO, modes.data(), modes.size());
+  if (whom == PutBackFor::kSignal && !leaveScreen) {
+    WriteAll(STDOUT_FILENO, kClearScreen.data(), kClearScreen.size());
+  }
   tcsetattr(STDIN_FILENO, TCSANOW, &startModes);
   rawActive = 0;
 }
@@ -77,14 +89,14 @@ void Note(char event) {
 }
 
 void OnFatalSignal(int signal) {
-  PutBack();
+  PutBack(PutBackFor::kSignal);
   ::signal(signal, SIG_DFL);
   raise(signal);  // delivered with the default action once the handler returns
 }
 
 void OnStopSignal(int) {
   const int saved = errno;
-  PutBack();
+  PutBack(PutBackFor::kShell);
   ::signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
@@ -109,7 +121,7 @@ void OnResize(int) {
 }
 
 void OnTerminate() {
-  PutBack();
+  PutBack(PutBackFor::kSignal);
   if (previousTerminate != nullptr) previousTerminate();
   std::abort();
 }
@@ -205,11 +217,11 @@ void EnterRawMode() {
 }
 
 void RestoreTerminal() {
-  PutBack();
+  PutBack(PutBackFor::kShell);
 }
 
 void LendTerminal() {
-  PutBack(false);
+  PutBack(PutBackFor::kChild);
 }
 
 void EnterAlternateScreen() {

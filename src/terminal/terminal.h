@@ -5,7 +5,9 @@
 
 // The controlling terminal on standard input and output, one per process: the modes found at
 // start, raw mode, its size and the signals that concern it. The signal handlers put the terminal
-// back before the process dies or stops; everything else they only note on a pipe.
+// back before the process dies or stops, and leave the alternate screen if it was entered, in
+// raw mode or not; a fatal signal clears the main screen the program drew on, as its farewell
+// does. Everything else they only note on a pipe.
 
 struct TerminalSize {
   int rows = 0;

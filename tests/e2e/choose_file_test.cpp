@@ -2,6 +2,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,6 +130,34 @@ TEST_F(ChooseFileTest, TheShellsScreenComesBackAtTheEnd) {
     EXPECT_FALSE(FarewellShown(*session));
     EXPECT_TRUE(TerminalAsFound(*session));
     unlink(OutPath().c_str());
+  }
+}
+
+// A program picked in --choose-dir runs with the terminal cooked but on the alternate screen: a
+// signal then still brings the shell's screen back.
+TEST_F(ChooseFileTest, ASignalWhileAChildRunsLeavesTheAlternateScreen) {
+  const std::string mark = out_.Path() + "/child";
+  files_.AddProgram("CHILD.BAT", "#!/bin/sh\necho $$ > \"" + mark + ".new\"\nmv \"" + mark +
+                                     ".new\" \"" + mark + "\"\nexec sleep 30\n");
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    unlink(mark.c_str());
+    auto session = RunFromScript("printf 'the shell was here\\n'; exec \"$0\" \"$1\"", -1,
+                                 {"--choose-dir=" + OutPath()});
+    ASSERT_TRUE(session->Start());
+    ASSERT_TRUE(WaitForTheFile(*session));
+    session->Send(xterm::kEnter);
+    ASSERT_TRUE(
+        session->WaitFor([&] { return access(mark.c_str(), F_OK) == 0; }, "the program to start"));
+    ASSERT_TRUE(session->AltScreen());
+    session->Signal(signal);
+    EXPECT_EQ(session->WaitExit(), ExitStatus::KilledBy(signal));
+    if (const int child = std::atoi(out_.Contents("child").value_or("").c_str()); child > 0) {
+      kill(child, SIGKILL);
+    }
+    EXPECT_FALSE(session->AltScreen());
+    EXPECT_EQ(session->RowText(1), "the shell was here" + std::string(62, ' '));
+    EXPECT_EQ(out_.Contents("pick"), std::nullopt);
   }
 }
 

@@ -156,6 +156,23 @@ TEST_F(FaultTest, UnwritableFdataLeavesTheRunGoingOn) {
 // Where the program is when the signal comes.
 enum class Moment { kTitle, kList, kDialog, kChild };
 
+// As the farewell leaves it, without its line: nothing of the program's screen for the shell's
+// prompt to land in, the cursor at the top left.
+testing::AssertionResult ScreenClean(const TerminalSession& session) {
+  for (int row = 1; row <= session.Rows(); ++row) {
+    if (session.RowText(row) != std::string(static_cast<std::size_t>(session.Columns()), ' ')) {
+      return testing::AssertionFailure() << "row " << row << " is not blank\n"
+                                         << session.ScreenDump();
+    }
+    auto colours = ColoursIn(session, 1, session.Columns(), row, kDefaultColour, kDefaultColour);
+    if (!colours) return colours;
+  }
+  if (session.Cursor() != CursorPosition{1, 1}) {
+    return testing::AssertionFailure() << "the cursor is not at the top left";
+  }
+  return testing::AssertionSuccess();
+}
+
 struct SignalCase {
   const char* name;
   int signal;
@@ -163,7 +180,8 @@ struct SignalCase {
 };
 
 // SIGTERM, SIGHUP and SIGINT from outside at every place the program waits: it dies by the
-// signal with the terminal put back. While a child runs SIGINT is the child's alone.
+// signal with the terminal put back and the screen clean. While a child runs SIGINT is the
+// child's alone.
 TEST_F(FaultTest, SignalFromOutsideLeavesTheTerminalAsFound) {
   // The viewer says who it is and sleeps until the test ends it.
   SetViewer(
@@ -215,6 +233,7 @@ TEST_F(FaultTest, SignalFromOutsideLeavesTheTerminalAsFound) {
     } else {
       EXPECT_EQ(session_->WaitExit(), ExitStatus::KilledBy(test.signal));
       if (child > 0) kill(child, SIGKILL);
+      EXPECT_TRUE(ScreenClean(*session_));
     }
     EXPECT_TRUE(TerminalAsFound(*session_));
   }
