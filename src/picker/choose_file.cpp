@@ -10,6 +10,7 @@
 #include "picker/listing.h"
 #include "picker/picker_settings.h"
 #include "picker/window_layout.h"
+#include "platform/choice_marks.h"
 #include "platform/dos_services.h"
 #include "platform/heap.h"
 #include "platform/screen_kit.h"
@@ -108,6 +109,25 @@ void PickCurrent(PickerState& state) {
   }
 }
 
+// Ins: the file under the bar is marked to be picked with the others, or unmarked, and the bar
+// goes on to the next entry. A directory is no pick, nor is a path too long to pick.
+void MarkCurrent(PickerState& state) {
+  if (!PickerSettings.AllowMarks) return;
+  const DirEntry* e = EntryAt(state, state.Current);
+  if (e == nullptr) return;
+  if (IsDirectory(e->Attr) || state.Dir.size() + EntryName(*e).size() > kMaxChildProgram ||
+      !ToggleChoiceMark(EntryPath(state, *e))) {
+    RefusalBeep();
+    return;
+  }
+  DrawHelp(state);
+  if (state.Current < state.Count) {
+    NextEntry(state);
+  } else {
+    DrawBar(state, state.Current);
+  }
+}
+
 void GiveUp(PickerState& state) {
   state.Code = kGaveUp;
   state.PickedPath.clear();
@@ -126,6 +146,7 @@ constexpr std::array kCommands = {
     KeyCommand{'D', DriveAndMask},
     KeyCommand{KeyEnter, PickCurrent},
     KeyCommand{MouseLeftButton, PickCurrent},
+    KeyCommand{KeyIns, MarkCurrent},
     KeyCommand{KeyEscape, GiveUp},
     KeyCommand{MouseRightButton, GiveUp},
 };

@@ -21,6 +21,10 @@ Str80 EntryName(const DirEntry& entry) {
   return name;
 }
 
+std::string EntryPath(const PickerState& state, const DirEntry& entry) {
+  return state.Dir.str() + EntryName(entry).str();
+}
+
 std::string AttributeLetters(std::uint8_t attr) {
   std::string letters = "    ";
   if (attr & 0x01) letters[0] = 'R';

@@ -4,6 +4,7 @@
 #include "picker/entry_line.h"
 #include "picker/picker_settings.h"
 #include "picker/window_layout.h"
+#include "platform/choice_marks.h"
 #include "platform/screen_kit.h"
 
 namespace {
@@ -18,7 +19,10 @@ void PutEntry(PickerState& state, std::int16_t n, bool bar) {
   if (e == nullptr) return;
   const PickerSettingsRecord& s = PickerSettings;
   std::uint8_t attr;
-  if (bar) {
+  if (s.AllowMarks && !IsDirectory(e->Attr) && ChoiceMarked(EntryPath(state, *e))) {
+    attr =
+        bar ? ComposeAttribute(s.MarkBarFore, s.BarBack) : ComposeAttribute(s.MarkFore, s.MarkBack);
+  } else if (bar) {
     attr = ComposeAttribute(s.BarFore, s.BarBack);
   } else {
     attr = ComposeAttribute(IsDirectory(e->Attr) ? s.DirFore : s.FileFore, s.ListBack);
@@ -54,10 +58,6 @@ void LineDown(PickerState& state) {
 
 void LineUp(PickerState& state) {
   if (!InTopRow(state)) StepBar(state, -state.Cols);
-}
-
-void NextEntry(PickerState& state) {
-  if (state.Current < state.Count) StepBar(state, 1);
 }
 
 void PreviousEntry(PickerState& state) {
@@ -245,6 +245,10 @@ void PageForCurrent(PickerState& state) {
       return;
     }
   }
+}
+
+void NextEntry(PickerState& state) {
+  if (state.Current < state.Count) StepBar(state, 1);
 }
 
 bool InTopRow(const PickerState& state) {

@@ -25,6 +25,8 @@ void ScrollRowUp(PickerState& state);
 void GoFirstPage(PickerState& state);
 void GoLastPageSingle(PickerState& state);
 void PageForCurrent(PickerState& state);
+// The bar to the next entry, from the end of a row to the start of the next; nothing at the last.
+void NextEntry(PickerState& state);
 
 bool InTopRow(const PickerState& state);
 bool InBottomRow(const PickerState& state);

@@ -33,6 +33,12 @@ void ResetPickerSettings() {
       .ReadOrder = 1,
       .AllowDriveMask = 1,
       .ReturnDirs = 0,
+      .AllowMarks = 0,
+      // The window's key colour on its frame's blue; bold underlined and bold reverse on the
+      // monochrome adapter.
+      .MarkFore = std::uint8_t(mono ? 9 : 14),
+      .MarkBack = std::uint8_t(mono ? 0 : 1),
+      .MarkBarFore = std::uint8_t(mono ? 8 : 14),
   };
 }
 

@@ -28,6 +28,12 @@ struct PickerSettingsRecord {
   std::uint8_t ReadOrder;
   std::uint8_t AllowDriveMask;
   std::uint8_t ReturnDirs;
+  // Ins marks files to be picked together (the choose mode's extension, off for the DOS host).
+  std::uint8_t AllowMarks;
+  // A marked file, and the bar's text colour on one (on BarBack).
+  std::uint8_t MarkFore;
+  std::uint8_t MarkBack;
+  std::uint8_t MarkBarFore;
 };
 
 extern PickerSettingsRecord PickerSettings;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "picker/picker_settings.h"
+#include "platform/choice_marks.h"
 #include "platform/dos_services.h"
 #include "platform/screen_kit.h"
 #include "strings/string_helpers.h"
@@ -164,7 +165,11 @@ void DrawHelpArea(const PickerState& state) {
 
   PutTextAttr(l + 2, t + 3, text, "Matching files: ");
   PutTextAttr(l + 18, t + 3, text, files);
-  const std::string total = "Total bytes: " + NumberText(state.TotalBytes);
+  // While files are marked their number stands where the directory's bytes would.
+  const std::size_t marked = s.AllowMarks ? ChoiceMarkCount() : 0;
+  const std::string total = marked > 0
+                                ? "Marked files: " + NumberText(static_cast<std::int32_t>(marked))
+                                : "Total bytes: " + NumberText(state.TotalBytes);
   PutTextAttr(static_cast<std::uint8_t>(r - total.size() - 1), t + 3, text, total);
 
   int x = l + 2;

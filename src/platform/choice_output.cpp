@@ -137,8 +137,16 @@ std::string ChoiceTargetProblem(const ChoiceRequest& request) {
 }
 
 bool WriteChoice(const ChoiceRequest& request, std::string_view hostPath, std::string& error) {
-  std::string text(hostPath);
-  text += request.terminator;
+  return WriteChoices(request, {std::string(hostPath)}, error);
+}
+
+bool WriteChoices(const ChoiceRequest& request, const std::vector<std::string>& hostPaths,
+                  std::string& error) {
+  std::string text;
+  for (const std::string& path : hostPaths) {
+    text += path;
+    text += request.terminator;
+  }
   // A reader that has gone away is an error to report, not a signal that kills the program.
   signal(SIGPIPE, SIG_IGN);
   if (request.outputFd >= 0) {

@@ -34,3 +34,6 @@ std::string ChoiceTargetProblem(const ChoiceRequest& request);
 // that it is whole or untouched; a FIFO, a terminal or standard output is written in place.
 // False, with the reason in error, when it could not be written.
 bool WriteChoice(const ChoiceRequest& request, std::string_view hostPath, std::string& error);
+// The same for several paths, each followed by the terminator, written at once.
+bool WriteChoices(const ChoiceRequest& request, const std::vector<std::string>& hostPaths,
+                  std::string& error);

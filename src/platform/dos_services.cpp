@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dosfs/dos_names.h"
+#include "platform/choice_marks.h"
 #include "platform/keyboard_buffer.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
@@ -60,6 +61,7 @@ void InitRunTime() {
   lastInputAt = TheMachine().NowMs();
   pendingScan.reset();
   consoleHandedOver = false;
+  ClearChoiceMarks();
   ClearBiosKeys();
   InitHeap(HeapSetting());
   ResetMouseDriver(TheMachine().MouseAvailable());
@@ -87,7 +89,8 @@ bool ChoiceRequested() {
 }
 
 bool HandOverChoice(std::string_view dosPath) {
-  return TheMachine().HandOverChoice(dosPath);
+  if (ChoiceMarkCount() > 0) return TheMachine().HandOverChoice(ChoiceMarks());
+  return TheMachine().HandOverChoice({std::string(dosPath)});
 }
 
 bool DirChoiceRequested() {

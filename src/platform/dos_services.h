@@ -41,8 +41,9 @@ int ParameterCount();
 Str255 ParameterText(int index);  // from 1
 
 // Whether the host asked for the pick (--choose-file), and the handing over of a picked DOS path
-// as its host path: false when it could not be written. The same for the directory listed last
-// at Escape (--choose-dir).
+// as its host path: false when it could not be written. With files marked (choice_marks.h) the
+// marked files are handed over instead, in the order marked. The same for the directory listed
+// last at Escape (--choose-dir).
 bool ChoiceRequested();
 bool HandOverChoice(std::string_view dosPath);
 bool DirChoiceRequested();

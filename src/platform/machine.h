@@ -51,10 +51,11 @@ class Machine {
 
   // A pick handed to a calling script (--choose-file) instead of opened, and the directory
   // listed last at Escape (--choose-dir). HandOverChoice and HandOverDirChoice write the host
-  // path of a DOS path, once the terminal is no longer used; false when the path names nothing
-  // or cannot be written, which the terminal machine explains on standard error.
+  // paths of DOS paths (the files picked, in their order), once the terminal is no longer used;
+  // false, with nothing written, when a path names nothing or they cannot be written, which the
+  // terminal machine explains on standard error.
   virtual bool ChoiceRequested() const = 0;
-  virtual bool HandOverChoice(std::string_view dosPath) = 0;
+  virtual bool HandOverChoice(const std::vector<std::string>& dosPaths) = 0;
   virtual bool DirChoiceRequested() const = 0;
   virtual bool HandOverDirChoice(std::string_view dosPath) = 0;
 

@@ -317,12 +317,13 @@ class TerminalMachine : public Machine {
   }
 
   bool ChoiceRequested() const override { return choice_.has_value(); }
-  bool HandOverChoice(std::string_view dosPath) override {
-    return choice_ && HandOver(*choice_, dosPath, "the pick", "the picked file");
+  bool HandOverChoice(const std::vector<std::string>& dosPaths) override {
+    return choice_ && HandOver(*choice_, dosPaths, "the pick", "the picked file");
   }
   bool DirChoiceRequested() const override { return dirChoice_.has_value(); }
   bool HandOverDirChoice(std::string_view dosPath) override {
-    return dirChoice_ && HandOver(*dirChoice_, dosPath, "the directory", "the directory");
+    return dirChoice_ &&
+           HandOver(*dirChoice_, {std::string(dosPath)}, "the directory", "the directory");
   }
 
   std::optional<std::string> HostEnvironment(const std::string& name) const override {
@@ -336,17 +337,21 @@ class TerminalMachine : public Machine {
   bool ChoosesOnly() const { return choice_ || dirChoice_; }
 
   // The terminal is put back first, so that a failure's message reads as any shell message.
-  bool HandOver(const ChoiceRequest& request, std::string_view dosPath, const std::string& what,
-                const std::string& named) {
+  bool HandOver(const ChoiceRequest& request, const std::vector<std::string>& dosPaths,
+                const std::string& what, const std::string& named) {
     PutBack();
-    std::uint16_t dosError = 0;
-    const auto hostPath = fileSystem_.HostPath(dosPath, dosError);
-    if (!hostPath) {
-      Refuse(named + " " + Utf8FromCp437(dosPath) + " is gone");
-      return false;
+    std::vector<std::string> hostPaths;
+    for (const std::string& dosPath : dosPaths) {
+      std::uint16_t dosError = 0;
+      const auto hostPath = fileSystem_.HostPath(dosPath, dosError);
+      if (!hostPath) {
+        Refuse(named + " " + Utf8FromCp437(dosPath) + " is gone");
+        return false;
+      }
+      hostPaths.push_back(*hostPath);
     }
     std::string error;
-    if (WriteChoice(request, *hostPath, error)) return true;
+    if (WriteChoices(request, hostPaths, error)) return true;
     Refuse("cannot write " + what + " to " + Target(request) + ": " + error);
     return false;
   }

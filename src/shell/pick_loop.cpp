@@ -45,6 +45,8 @@ void SetShellPickerSettings() {
   PickerSettings.ListRows = 15;
   PickerSettings.ShowHelp = 1;
   PickerSettings.DetailView = 0;
+  // Several files may be picked for a calling script.
+  PickerSettings.AllowMarks = ChoiceRequested() ? 1 : 0;
 }
 
 void RunPickLoop() {

@@ -29,9 +29,11 @@ Quote the words: the shell would expand * and take # for a comment.
              Enter on a file writes its host path (absolute, its bytes as they
              are) and a newline into FILE and ends with status 0, opening
              nothing; Escape writes nothing and ends with status 1. FILE - is
-             standard output, and the screen then goes to /dev/tty.
+             standard output, and the screen then goes to /dev/tty. Ins marks
+             or unmarks a file, in any directory; Enter on a file then writes
+             the marked ones, a line each, in the order they were marked.
   --choose-file0=FILE
-             the same with NUL after the path, for names that hold newlines
+             the same with NUL after each path, for names that hold newlines
   --choose-dir=FILE
              Escape writes the host path of the directory listed last and a
              newline into FILE and ends with status 0; with --choose-file a

@@ -142,11 +142,16 @@ void TestMachine::Exit(int code) {
   throw ProgramEnded{code};
 }
 
-bool TestMachine::HandOver(std::string_view dosPath, std::vector<std::string>& handedOver) {
-  std::uint16_t error = 0;
-  const auto hostPath = fs.HostPath(dosPath, error);
-  if (!hostPath) return false;
-  handedOver.push_back(*hostPath);
+bool TestMachine::HandOver(const std::vector<std::string>& dosPaths,
+                           std::vector<std::string>& handedOver) {
+  std::vector<std::string> hostPaths;
+  for (const std::string& dosPath : dosPaths) {
+    std::uint16_t error = 0;
+    const auto hostPath = fs.HostPath(dosPath, error);
+    if (!hostPath) return false;
+    hostPaths.push_back(*hostPath);
+  }
+  handedOver.insert(handedOver.end(), hostPaths.begin(), hostPaths.end());
   return !options.choiceFails;
 }
 

@@ -114,17 +114,19 @@ class TestMachine : public Machine {
   std::uint8_t ChildExitCode() const override { return childExitCode_; }
   [[noreturn]] void Exit(int code) override;
   bool ChoiceRequested() const override { return options.choiceRequested; }
-  bool HandOverChoice(std::string_view dosPath) override { return HandOver(dosPath, choices); }
+  bool HandOverChoice(const std::vector<std::string>& dosPaths) override {
+    return HandOver(dosPaths, choices);
+  }
   bool DirChoiceRequested() const override { return options.dirChoiceRequested; }
   bool HandOverDirChoice(std::string_view dosPath) override {
-    return HandOver(dosPath, dirChoices);
+    return HandOver({std::string(dosPath)}, dirChoices);
   }
   std::optional<std::string> HostEnvironment(const std::string& name) const override;
   const std::vector<std::string>& Arguments() const override { return options.arguments; }
   DosFileSystem& FileSystem() override { return fs; }
 
  private:
-  bool HandOver(std::string_view dosPath, std::vector<std::string>& handedOver);
+  bool HandOver(const std::vector<std::string>& dosPaths, std::vector<std::string>& handedOver);
   struct Step {
     enum class Kind { Bytes, Key, MouseMove, MouseDown, MouseUp, Wait } kind = Kind::Wait;
     std::string bytes;

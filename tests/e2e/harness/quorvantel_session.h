@@ -64,6 +64,7 @@ inline constexpr std::string_view kCtrlHome = "\x1b[1;5H";
 inline constexpr std::string_view kCtrlEnd = "\x1b[1;5F";
 inline constexpr std::string_view kPgUp = "\x1b[5~";
 inline constexpr std::string_view kPgDn = "\x1b[6~";
+inline constexpr std::string_view kIns = "\x1b[2~";
 inline constexpr std::string_view kAltD =
     "\x1b"
     "d";

@@ -19,6 +19,8 @@ namespace {
 
 constexpr std::uint8_t kScanHome = 0x47;
 constexpr std::uint8_t kScanEnd = 0x4F;
+constexpr std::uint8_t kScanLeft = 0x4B;
+constexpr std::uint8_t kScanIns = 0x52;
 
 // Also notes row 25 whenever the program waits for input.
 class PromptWatchingMachine : public WatchingMachine {
@@ -235,6 +237,65 @@ TEST_F(RunPickLoopTest, AChoiceThatCannotBeWrittenEndsWithStatus2) {
   EXPECT_EQ(Run(), 2);
   EXPECT_EQ(machine->choices, std::vector<std::string>{drives.c + "/ROOT.TXT"});
   EXPECT_TRUE(machine->runs.empty());
+}
+
+// Files marked with Ins are handed over together at Enter on a file, in the order marked; the
+// file under the bar only when it is marked.
+TEST_F(RunPickLoopTest, AChoiceHandsOverTheMarkedFilesInTheirOrder) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> scans;  // before the Enter that picks; 0 is Enter into SUB
+    std::vector<std::string> choices;
+  };
+  const std::string root = drives.c + "/ROOT.TXT";
+  const std::string a = drives.c + "/SUB/A.TXT";
+  const std::string b = drives.c + "/SUB/B.DOC";
+  const std::vector<Case> cases = {
+      {"in two directories, the bar on a file not marked",
+       {kScanEnd, kScanIns, kScanHome, 0, kScanEnd, kScanIns, kScanLeft},
+       {root, b}},
+      {"the bar on a file marked first", {0, kScanEnd, kScanIns, kScanLeft, kScanIns}, {b, a}},
+      {"a mark undone: the bar's file alone", {kScanEnd, kScanIns, kScanIns}, {root}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMachineOptions options;
+    options.choiceRequested = true;
+    MachineWith(options);
+    for (const std::uint8_t scan : c.scans) {
+      if (scan == 0) {
+        machine->PressKey(KeyEnter);
+      } else {
+        machine->PressScan(scan);
+      }
+    }
+    machine->PressKey(KeyEnter);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(machine->choices, c.choices);
+    EXPECT_TRUE(machine->runs.empty());
+  }
+}
+
+// Marks are offered where files are picked for a script: not to the DOS host, nor to
+// --choose-dir alone.
+TEST(SetShellPickerSettings, OffersMarksOnlyWithAChoice) {
+  struct Case {
+    const char* what;
+    bool choice;
+    bool dirChoice;
+    std::uint8_t allowMarks;
+  };
+  for (const Case& c : {Case{"plain", false, false, 0}, Case{"--choose-file", true, false, 1},
+                        Case{"--choose-dir", false, true, 0}, Case{"both", true, true, 1}}) {
+    SCOPED_TRACE(c.what);
+    TestMachineOptions options;
+    options.choiceRequested = c.choice;
+    options.dirChoiceRequested = c.dirChoice;
+    TestMachine machine(options);
+    StartTestProgram(machine);
+    SetShellPickerSettings();
+    EXPECT_EQ(PickerSettings.AllowMarks, c.allowMarks);
+  }
 }
 
 // A run that cannot list its first directory says farewell, then why and what to do on
