@@ -12,10 +12,10 @@
 #include <sstream>
 
 #include "dosfs/child_process.h"
-#include "dosfs/dos_names.h"
 #include "platform/dos_services.h"
 #include "platform/machine.h"
 #include "platform/run_failure.h"
+#include "strings/ascii.h"
 
 namespace {
 
@@ -51,19 +51,36 @@ bool IsPlainHostPath(std::string_view path) {
   });
 }
 
-// The emulator's own sections. A header naming another (or not closed by `]`) does not end its
-// [autoexec]: the lines after it are still run.
-constexpr std::array<std::string_view, 14> kEmulatorSections = {
+// The sections dosbox 0.74 knows, [autoexec] apart. A header naming another (or not closed by
+// `]`) does not change the section for dosbox: after it, the lines of an [autoexec] still run.
+constexpr std::array<std::string_view, 13> kEmulatorSections = {
     "SDL", "DOSBOX",  "RENDER",   "CPU",    "MIXER", "MIDI", "SBLASTER",
-    "GUS", "SPEAKER", "JOYSTICK", "SERIAL", "DOS",   "IPX",  "AUTOEXEC"};
+    "GUS", "SPEAKER", "JOYSTICK", "SERIAL", "DOS",   "IPX"};
 
-// The upper-cased name of the section a settings line heads, or nothing.
-std::optional<std::string> SectionOf(std::string_view line) {
-  const std::size_t start = line.find_first_not_of(" \t");
+// What dosbox trims before it looks at a settings line's first character: not \v.
+constexpr std::string_view kEmulatorBlanks = " \t\n\r\f";
+// What another reader of the same file might trim as well.
+constexpr std::string_view kAnyBlanks = " \t\n\v\r\f";
+
+// Where a line's `[` stands once the blanks are trimmed, if it starts with one.
+std::optional<std::size_t> BracketAt(std::string_view line, std::string_view blanks) {
+  const std::size_t start = line.find_first_not_of(blanks);
   if (start == std::string_view::npos || line[start] != '[') return std::nullopt;
-  const std::size_t end = line.find(']', start);
-  if (end == std::string_view::npos) return std::nullopt;
-  return DosUpper(line.substr(start + 1, end - start - 1));
+  return start;
+}
+
+// Whether a line heads a known section as dosbox reads it: `[` first once its blanks are
+// trimmed, the name up to the first `]` compared without regard to ASCII case, text after it
+// ignored. A NUL in the name, where dosbox would cut it, heads no section kept.
+bool HeadsKnownSection(std::string_view line) {
+  const auto start = BracketAt(line, kEmulatorBlanks);
+  if (!start) return false;
+  const std::size_t end = line.find(']', *start);
+  if (end == std::string_view::npos) return false;
+  std::string name(line.substr(*start + 1, end - *start - 1));
+  std::transform(name.begin(), name.end(), name.begin(), AsciiUpper);
+  return std::find(kEmulatorSections.begin(), kEmulatorSections.end(), name) !=
+         kEmulatorSections.end();
 }
 
 // The emulator's answer to -printconf: where it keeps the user's primary settings.
@@ -153,20 +170,17 @@ std::optional<std::string> FindEmulator(const std::optional<std::string>& settin
 
 std::string WithoutAutoexec(std::string_view settings) {
   std::string kept;
-  bool inAutoexec = false;
+  bool keeping = false;  // lines before any header belong to no section
   std::size_t start = 0;
   while (start < settings.size()) {
     std::size_t end = settings.find('\n', start);
     end = end == std::string_view::npos ? settings.size() : end + 1;
     const std::string_view line = settings.substr(start, end - start);
     start = end;
-    if (const auto section = SectionOf(line)) {
-      if (std::find(kEmulatorSections.begin(), kEmulatorSections.end(), *section) !=
-          kEmulatorSections.end()) {
-        inAutoexec = *section == "AUTOEXEC";
-      }
-    }
-    if (!inAutoexec) kept += line;
+    // Any line that may head a section ends what is kept unless it heads a known one: an
+    // [autoexec] however written, a section dosbox does not know, a header it reads otherwise.
+    if (BracketAt(line, kAnyBlanks)) keeping = HeadsKnownSection(line);
+    if (keeping) kept += line;
   }
   return kept;
 }

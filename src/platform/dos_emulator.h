@@ -35,9 +35,11 @@ std::optional<std::string> EmulatorSettings(const std::vector<EmulatorMount>& mo
                                             const DosFileSystem::DosProgram& program,
                                             std::string_view directory);
 
-// A user's settings file as the emulator is given it: without the lines of its [autoexec]
-// sections, which would run before ours (mounting over our drives, starting another program).
-// The rest is kept byte for byte.
+// A user's settings file as the emulator is given it: only the lines of the sections the
+// emulator knows other than [autoexec], whose lines would run before ours (mounting over our
+// drives, starting another program), each kept byte for byte. Headers are read as dosbox reads
+// them; lines before any header, under a header it knows no section of, and under one it might
+// read otherwise than we do are left out with the [autoexec].
 std::string WithoutAutoexec(std::string_view settings);
 
 // Runs a DOS program in the emulator and waits for it: 0, or a DOS error code with the reason

@@ -106,6 +106,29 @@ TEST_F(DosProgramTest, TheUsersOwnAutoexecDoesNotRunBeforeTheProgram) {
   EXPECT_EQ(directory_.Contents("THEIRS.TXT"), std::nullopt);
 }
 
+// Headers dosbox reads as [autoexec] however they are written: each would mount Y: on the
+// directory and leave a file of its own there.
+TEST_F(DosProgramTest, NoHeaderOfAGamesSettingsOpensAnAutoexec) {
+  if (!InstalledDosbox()) GTEST_SKIP() << "dosbox is not installed (apt-get install dosbox)";
+  const auto writes = [&](const std::string& file) {
+    return "mount y " + directory_.Path() + "\necho x>y:\\" + file + "\n";
+  };
+  using namespace std::string_literals;
+  directory_.AddFile("GAMES/dosbox.conf",
+                     "[dos]\n\r[autoexec]\n" + writes("CR.TXT") + "[cpu]\n\f[autoexec]\n" +
+                         writes("FF.TXT") + "[sdl]\n[autoexec\0zz]\n"s + writes("ZERO.TXT") +
+                         "[mixer]\n\v[cpu]\n[autoexec] now\n" + writes("AFTER.TXT"));
+  ASSERT_TRUE(RunToList({.arguments = {"*.COM", "#X"}, .setEnvironment = HeadlessDisplay(Home())}));
+  ASSERT_TRUE(PickTheDosProgram("*.COM"));
+  ASSERT_TRUE(session_->WaitFor([&] { return FarewellShown(*session_); }, "the farewell",
+                                kEmulatorTimeout));
+  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
+  EXPECT_EQ(directory_.Contents("GAMES/MADE.TXT"), "");
+  for (const std::string file : {"CR.TXT", "FF.TXT", "ZERO.TXT", "AFTER.TXT"}) {
+    EXPECT_EQ(directory_.Contents(file), std::nullopt) << file;
+  }
+}
+
 // A DOS program as the viewer: it gets the picked file's DOS path as its tail, as DOS gave it.
 TEST_F(DosProgramTest, ADosViewerGetsThePickedFileAsItsTail) {
   if (!InstalledDosbox()) GTEST_SKIP() << "dosbox is not installed (apt-get install dosbox)";

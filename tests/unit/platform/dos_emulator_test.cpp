@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // A .COM program that does nothing: int 20h.
 const std::string kComProgram = "\xCD\x20";
 
@@ -170,25 +172,39 @@ TEST(EmulatorSettings, TailsTheEmulatorsShellWouldActOnAreRefused) {
   }
 }
 
-TEST(WithoutAutoexec, OnlyTheLinesTheEmulatorWouldRunAsAutoexecAreLeftOut) {
+TEST(WithoutAutoexec, OnlyTheLinesOfTheEmulatorsOtherSectionsAreKept) {
   struct Case {
     std::string what;
     std::string settings;
     std::string kept;
   };
   const std::vector<Case> cases = {
-      {"nothing to leave out", "[sdl]\nfullscreen=true\n[mine]\ncycles=3000",
-       "[sdl]\nfullscreen=true\n[mine]\ncycles=3000"},
+      {"nothing to leave out", "[sdl]\nfullscreen=true\n[cpu]\ncycles=3000",
+       "[sdl]\nfullscreen=true\n[cpu]\ncycles=3000"},
       {"the last section", "[sdl]\nfullscreen=true\n[autoexec]\nmount c /\nkeen\n",
        "[sdl]\nfullscreen=true\n"},
-      {"up to the next section, any case, text after it",
-       "[autoexec]\nmount c /\n[CPU] fast\ncycles=max\n", "[CPU] fast\ncycles=max\n"},
-      {"indented, DOS line ends",
+      {"upper case, text after the header", "[AUTOEXEC]\nmount c /\n[CPU] fast\ncycles=max\n",
+       "[CPU] fast\ncycles=max\n"},
+      {"blanks, tabs, DOS line ends",
        "[dos]\r\nkeyboardlayout=gr\r\n \t[AutoExec]\r\nc:\r\n[mixer]\r\nrate=22050\r\n",
        "[dos]\r\nkeyboardlayout=gr\r\n[mixer]\r\nrate=22050\r\n"},
+      {"CR before the header", "[cpu]\ncycles=max\n\r[autoexec]\nmount y /\n",
+       "[cpu]\ncycles=max\n"},
+      {"FF before the header", "[cpu]\ncycles=max\n\f[autoexec]\nmount y /\n",
+       "[cpu]\ncycles=max\n"},
+      {"a NUL inside the name", "[cpu]\na=1\n[autoexec\0zz]\nmount y /\n"s, "[cpu]\na=1\n"},
+      {"a NUL inside a known name", "[autoexec]\nmount y /\n[cpu\0x]\nb=2\n"s, ""},
+      {"a header after a comment sign is a comment", "[cpu]\n#[autoexec]\n%[autoexec]\nb=2\n",
+       "[cpu]\n#[autoexec]\n%[autoexec]\nb=2\n"},
+      // dosbox does not trim \v: for it, "\v[cpu]" heads nothing and its [autoexec] goes on.
+      {"VT before the header", "[autoexec]\nmount y /\n\v[cpu]\nc\n[sdl]\n\v[autoexec]\nd\n",
+       "[sdl]\n"},
       {"headers that end no section",
-       "[autoexec]\na\n[ cpu ]\nb\n[cpu\nc\n[mine]\nd\n[joystick]\ntimed=false",
+       "[autoexec]\na\n[ cpu ]\nb\n[cpu\nc\n[mine]\nd\n[]\ne\n[joystick]\ntimed=false",
        "[joystick]\ntimed=false"},
+      {"a section dosbox does not know", "[sdl]\nb=1\n[mine]\nc=2\n[ipx]\nipx=true\n",
+       "[sdl]\nb=1\n[ipx]\nipx=true\n"},
+      {"lines before any header", "mount y /\n\n[gus]\ngus=false\n", "[gus]\ngus=false\n"},
       {"each of several", "[autoexec]\na\n[sdl]\nb=1\n[autoexec]\nc\n[ipx]\nipx=true\n",
        "[sdl]\nb=1\n[ipx]\nipx=true\n"},
       {"empty", "", ""},
