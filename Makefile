@@ -171,7 +171,8 @@ pictures: configure
 FUZZBUILD          ?= build-fuzz
 FUZZ_SECONDS       ?= 60
 FUZZ_SMOKE_SECONDS ?= 3
-FUZZ_TARGETS       := key_decoder dos_mask dos_names dos_path picker_paths command_line edit_field
+FUZZ_TARGETS       := key_decoder dos_mask dos_names dos_path picker_paths command_line edit_field \
+                      dosbox_settings
 
 .PHONY: fuzz fuzz-build fuzz-smoke
 
