@@ -1,20 +1,23 @@
-# quorvantel in bash: qcd, and Alt-I to put a picked file's path at the cursor.
+# quorvantel in bash: qcd, and Alt-I to put the picked files' paths at the cursor.
 # In ~/.bashrc:  . /usr/share/quorvantel/shell/quorvantel.bash
 
-# Runs quorvantel, then changes to the directory it was left in at Escape.
+# Runs quorvantel, then changes to the directory it was left in at Escape. The path comes ended
+# by NUL, as $(...) would drop the newlines a name may end in.
 qcd() {
   local dir
-  dir=$(command quorvantel --choose-dir=- "$@") || return
-  [ -n "$dir" ] && cd -- "$dir"
+  IFS= read -r -d '' dir < <(command quorvantel --choose-dir0=- "$@") || return
+  cd -- "$dir"
 }
 
-# Inserts the picked file's path, quoted for the shell; Escape inserts nothing.
+# Inserts the picked paths, each quoted for the shell, a blank between; Escape inserts nothing.
 __quorvantel_insert_pick() {
-  local pick quoted
-  pick=$(command quorvantel --choose-file=- </dev/tty) || return 0
-  printf -v quoted '%q' "$pick"
-  READLINE_LINE=${READLINE_LINE:0:READLINE_POINT}$quoted${READLINE_LINE:READLINE_POINT}
-  READLINE_POINT=$((READLINE_POINT + ${#quoted}))
+  local pick quoted words=
+  while IFS= read -r -d '' pick; do
+    printf -v quoted '%q' "$pick"
+    words+=${words:+ }$quoted
+  done < <(command quorvantel --choose-file0=- </dev/tty)
+  READLINE_LINE=${READLINE_LINE:0:READLINE_POINT}$words${READLINE_LINE:READLINE_POINT}
+  READLINE_POINT=$((READLINE_POINT + ${#words}))
 }
 
 if [[ $- == *i* ]]; then

@@ -1,15 +1,18 @@
-# quorvantel in fish: qcd, and Alt-I to put a picked file's path at the cursor.
+# quorvantel in fish: qcd, and Alt-I to put the picked files' paths at the cursor.
 # In ~/.config/fish/config.fish:  source /usr/share/quorvantel/shell/quorvantel.fish
 
+# The paths come ended by NUL: string split0 keeps every byte of them, newlines at the end too.
 function qcd --description 'Run quorvantel, then change to the directory it was left in'
-    set -l dir (command quorvantel --choose-dir=- $argv | string collect)
-    or return
+    set -l dir (command quorvantel --choose-dir0=- $argv | string split0)
+    test (count $dir) -eq 1; or return 1
     cd -- $dir
 end
 
-function __quorvantel_insert_pick --description "Insert a file picked in quorvantel"
-    set -l pick (command quorvantel --choose-file=- </dev/tty | string collect)
-    and commandline -i -- (string escape -- $pick)
+function __quorvantel_insert_pick --description "Insert the files picked in quorvantel"
+    set -l picks (command quorvantel --choose-file0=- </dev/tty | string split0)
+    if test (count $picks) -gt 0
+        commandline -i -- (string join ' ' -- (string escape -- $picks))
+    end
     commandline -f repaint
 end
 

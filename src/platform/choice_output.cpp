@@ -15,6 +15,7 @@ namespace {
 constexpr std::string_view kLineWord = "--choose-file";
 constexpr std::string_view kNulWord = "--choose-file0";
 constexpr std::string_view kDirWord = "--choose-dir";
+constexpr std::string_view kDirNulWord = "--choose-dir0";
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -100,14 +101,16 @@ ChoiceWords TakeChoiceWords(std::vector<std::string>& arguments) {
   ChoiceWords words;
   std::erase_if(arguments, [&](const std::string& argument) {
     const std::string_view word(argument);
-    for (const std::string_view option : {kLineWord, kNulWord, kDirWord}) {
+    for (const std::string_view option : {kLineWord, kNulWord, kDirWord, kDirNulWord}) {
       if (word == option || word.starts_with(std::string(option) + "=")) {
         if (word.size() <= option.size() + 1) {
           words.error = std::string(option) + " needs a file: " + std::string(option) +
                         "=FILE, - for standard output";
         } else {
-          (option == kDirWord ? words.dirRequest : words.request) = ChoiceRequest{
-              std::string(word.substr(option.size() + 1)), option == kNulWord ? '\0' : '\n'};
+          const bool dir = option == kDirWord || option == kDirNulWord;
+          const bool nul = option == kNulWord || option == kDirNulWord;
+          (dir ? words.dirRequest : words.request) =
+              ChoiceRequest{std::string(word.substr(option.size() + 1)), nul ? '\0' : '\n'};
         }
         return true;
       }

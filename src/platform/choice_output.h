@@ -6,7 +6,8 @@
 #include <vector>
 
 // --choose-file=FILE and --choose-file0=FILE: the pick is handed to a calling script as its host
-// path, instead of being opened. --choose-dir=FILE: at Escape, the directory listed last is.
+// path, instead of being opened. --choose-dir=FILE and --choose-dir0=FILE: at Escape, the
+// directory listed last is. The words ending in 0 end the path with NUL instead of a newline.
 
 struct ChoiceRequest {
   std::string file;  // as the user named it; "-" is standard output

@@ -125,16 +125,122 @@ TEST_P(ShellFilesTest, AltIInsertsThePickQuotedAtTheCursor) {
   EXPECT_TRUE(WaitForScreenText(*session_, "<" + files_.Path() + "/My Docs/it's a file.txt>"));
 }
 
+// Names that $(...) and fish's string collect would cut: a newline at the end (beside the
+// look-alike without it) and nothing but blanks, for a directory of D:\ and a file of D:\picks.
+// The list shows them by their aliases; each directory holds a marker file and each file holds a
+// marker line that tells them apart from the look-alikes.
+struct Spelling {
+  const char* what;
+  const char* dirAlias;
+  const char* fileAlias;
+  const char* marker;
+};
+const std::vector<Spelling> kSpellings = {{"a newline at the end", "EVIL_~1", "NOTE_~1", "newline"},
+                                          {"blanks only", "~1", "~1", "blanks"}};
+
+// The slot of the short view's first row, from 0, that shows `name`; -1 when none does.
+int SlotOf(const TerminalSession& session, std::string_view name) {
+  // The row's text is UTF-8: the frame's line before the slots takes three bytes.
+  const std::string row = session.RowText(8);
+  const std::size_t first = row.find("\u2502 ");
+  if (first == std::string::npos) return -1;
+  for (int slot = 0; slot < 5; ++slot) {
+    const std::string text = row.substr(first + 4 + 14 * slot, 12);
+    if (text.substr(0, text.find_last_not_of(' ') + 1) == name) return slot;
+  }
+  return -1;
+}
+
+class ShellNamesTest : public ShellFilesTest {
+ protected:
+  void AddSpellings() const {
+    files_.AddFile("evil/marker", "look-alike\n");
+    files_.AddFile("evil\n/marker", "newline\n");
+    files_.AddFile("   /marker", "blanks\n");
+    files_.AddFile("picks/note", "look-alike\n");
+    files_.AddFile("picks/note\n", "newline\n");
+    files_.AddFile("picks/  ", "blanks\n");
+  }
+
+  // Once the list is shown, the bar onto the entry of the first row that shows `alias`.
+  testing::AssertionResult MoveBarTo(std::string_view pathTitle, int files,
+                                     std::string_view alias) {
+    auto shown = WaitForListing(*session_, pathTitle, files);
+    if (!shown) return shown;
+    const int slot = SlotOf(*session_, alias);
+    if (slot < 0) {
+      return testing::AssertionFailure() << alias << " is not on " << session_->RowText(8);
+    }
+    for (int moves = 0; moves < slot; ++moves) session_->Send(xterm::kRight);
+    return WaitForBar(*session_, ShortViewBar(6 + 14 * slot, 8, alias));
+  }
+
+  // The marker shown, then the screen cleared for the next case.
+  testing::AssertionResult MarkerShown(const Spelling& spelling) {
+    auto shown = WaitForScreenText(*session_, spelling.marker);
+    if (!shown) return shown;
+    session_->Send("clear\r");
+    return session_->WaitFor([&] { return !ScreenHas(*session_, spelling.marker); },
+                             "the screen cleared");
+  }
+};
+
+TEST_P(ShellNamesTest, QcdKeepsEveryByteOfTheDirectory) {
+  AddSpellings();
+  for (const Spelling& spelling : kSpellings) {
+    SCOPED_TRACE(spelling.what);
+    session_->Send("qcd\r");
+    ASSERT_TRUE(MoveBarTo("D:\\*.*", 0, spelling.dirAlias));
+    session_->Send(xterm::kEnter);
+    ASSERT_TRUE(WaitForListing(*session_, "D:\\" + std::string(spelling.dirAlias) + "\\*.*", 1));
+    session_->Send(xterm::kEscape);
+    ASSERT_TRUE(session_->WaitFor([&] { return !session_->AltScreen(); }, "the shell's screen"));
+    session_->Send("cat marker; cd ..\r");
+    ASSERT_TRUE(MarkerShown(spelling));
+  }
+}
+
+TEST_P(ShellNamesTest, AltIKeepsEveryByteOfThePick) {
+  AddSpellings();
+  session_->Send("cd picks\r");
+  for (const Spelling& spelling : kSpellings) {
+    SCOPED_TRACE(spelling.what);
+    session_->Send("cat \x1bi");
+    ASSERT_TRUE(MoveBarTo("D:\\picks\\*.*", 3, spelling.fileAlias));
+    session_->Send(xterm::kEnter);
+    ASSERT_TRUE(session_->WaitFor([&] { return !session_->AltScreen(); }, "the shell's screen"));
+    ASSERT_TRUE(WaitForScreenText(*session_, std::string(kPrompt) + "cat "));
+    session_->Send("\r");
+    ASSERT_TRUE(MarkerShown(spelling));
+  }
+}
+
+// A pick of several files: every path goes in, each quoted, a blank between. A stand-in for the
+// program writes the pick as the program does, each path ended by NUL.
+TEST_P(ShellFilesTest, AltIInsertsEveryPathOfAPick) {
+  const std::string stand_in = home_.AddProgram(
+      "bin/quorvantel", "#!/bin/sh\nprintf '%s\\0' '/picked/two words' \"/picked/it's\"\n");
+  const std::string bin = ShellQuoted(std::filesystem::path(stand_in).parent_path().string());
+  session_->Send(GetParam() == "fish" ? "set -gx PATH " + bin + " $PATH\r"
+                                      : "PATH=" + bin + ":$PATH\r");
+  session_->Send("printf '<%s>\\n' \x1bi");
+  ASSERT_TRUE(WaitForScreenText(*session_, "picked/it"));
+  session_->Send("\r");
+  EXPECT_TRUE(WaitForScreenText(*session_, "</picked/two words>"));
+  EXPECT_TRUE(WaitForScreenText(*session_, "</picked/it's>"));
+}
+
 TEST_P(ShellFilesTest, TheCompletionOffersTheOptions) {
   session_->Send("quorvantel --choose-\t\t");
   EXPECT_TRUE(WaitForScreenText(*session_, "--choose-file"));
   EXPECT_TRUE(WaitForScreenText(*session_, "--choose-dir"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, ShellFilesTest, testing::Values("bash", "zsh", "fish"),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           return info.param;
-                         });
+std::string ShellName(const testing::TestParamInfo<std::string>& info) {
+  return info.param;
+}
+INSTANTIATE_TEST_SUITE_P(Shells, ShellFilesTest, testing::Values("bash", "zsh", "fish"), ShellName);
+INSTANTIATE_TEST_SUITE_P(Shells, ShellNamesTest, testing::Values("bash", "zsh", "fish"), ShellName);
 
 }  // namespace
 }  // namespace e2e

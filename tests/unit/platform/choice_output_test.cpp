@@ -30,6 +30,7 @@ TEST(ChoiceWords, AreTakenOutOfTheCommandLine) {
     char terminator;
     bool error;
     std::string dir = "";  // empty: no request
+    char dirTerminator = '\n';
   };
   const std::vector<Case> cases = {
       {{"*.TXT", "#N"}, {"*.TXT", "#N"}, "", '\n', false},
@@ -47,9 +48,12 @@ TEST(ChoiceWords, AreTakenOutOfTheCommandLine) {
       {{"--choose-dir=one", "--choose-dir=two"}, {}, "", '\n', false, "two"},
       {{"--choose-dir"}, {}, "", '\n', true},
       {{"--choose-dir="}, {}, "", '\n', true},
+      {{"--choose-dir0=-", "#N"}, {"#N"}, "", '\n', false, "-", '\0'},
+      {{"--choose-dir0=one", "--choose-dir=two"}, {}, "", '\n', false, "two"},
+      {{"--choose-dir0"}, {}, "", '\n', true},
       // Other words that only look alike are left where they are, to be refused as unknown.
-      {{"--choose-files=x", "--choose-file1=y", "--choose-dir0=z"},
-       {"--choose-files=x", "--choose-file1=y", "--choose-dir0=z"},
+      {{"--choose-files=x", "--choose-file1=y", "--choose-dir1=z"},
+       {"--choose-files=x", "--choose-file1=y", "--choose-dir1=z"},
        "",
        '\n',
        false},
@@ -74,7 +78,7 @@ TEST(ChoiceWords, AreTakenOutOfTheCommandLine) {
     ASSERT_EQ(words.dirRequest.has_value(), !c.dir.empty());
     if (words.dirRequest) {
       EXPECT_EQ(words.dirRequest->file, c.dir);
-      EXPECT_EQ(words.dirRequest->terminator, '\n');
+      EXPECT_EQ(words.dirRequest->terminator, c.dirTerminator);
     }
   }
 }
