@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::string_view kHelp = R"(Usage: quorvantel [MASK] [VIEWER] [#X] [#N] [#S] [#F]
        quorvantel [MASK] [--choose-file=FILE | --choose-file0=FILE]
-                  [--choose-dir=FILE]
+                  [--choose-dir=FILE | --choose-dir0=FILE]
        quorvantel --help | --version
 
 A full-screen file chooser and launcher for the terminal, in the manner of a
@@ -40,6 +40,8 @@ Quote the words: the shell would expand * and take # for a comment.
              pick still writes the file's path. A FILE that cannot be written
              is refused before the screen is drawn, with status 2. These modes
              draw on the alternate screen: the shell's screen comes back.
+  --choose-dir0=FILE
+             the same with NUL after the path
   --help, -h, -?
              show this text and end
   --version, -V
