@@ -10,16 +10,17 @@ _quorvantel() {
     option=${COMP_WORDS[COMP_CWORD - 2]}
   fi
   case $option in
-    --choose-file | --choose-file0 | --choose-dir)
+    --choose-file | --choose-file0 | --choose-dir | --choose-dir0)
+      # One name a line, as compgen writes them: a blank or a * in a name stays in it.
       compopt -o filenames
-      COMPREPLY=($(compgen -f -- "$cur"))
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
   esac
   case $cur in
     -*)
-      COMPREPLY=($(compgen -W '--choose-file= --choose-file0= --choose-dir= --help --version' \
-        -- "$cur"))
+      mapfile -t COMPREPLY < <(compgen -W \
+        '--choose-file= --choose-file0= --choose-dir= --choose-dir0= --help --version' -- "$cur")
       [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace
       ;;
     '#'* | '\#'*)

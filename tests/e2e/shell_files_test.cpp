@@ -239,6 +239,28 @@ TEST_P(ShellFilesTest, TheCompletionOffersTheOptions) {
 std::string ShellName(const testing::TestParamInfo<std::string>& info) {
   return info.param;
 }
+// The file after --choose-file= completes as the one name it is: a blank does not split it and a
+// [ or * in it is no pattern that would match another file.
+TEST_P(ShellFilesTest, TheCompletionKeepsAFileNameWhole) {
+  files_.AddFile("names/my file.txt", "content");
+  files_.AddFile("names/[ab]", "content");
+  files_.AddFile("names/a", "content");
+  // zsh reads an unquoted [ on the command line as the start of a pattern, so it is typed quoted.
+  const std::string bracket = GetParam() == "zsh" ? "names/\\[" : "names/[";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"names/my", "names/my\\ file.txt"}, {bracket, "names/\\[ab\\]"}};
+  for (const auto& [typed, completed] : cases) {
+    SCOPED_TRACE(typed);
+    session_->Send("quorvantel --choose-file=" + typed + "\t");
+    EXPECT_TRUE(WaitForScreenText(*session_, "--choose-file=" + completed));
+    session_->Send(
+        "\x15"
+        "clear\r");  // Ctrl-U empties the line first
+    ASSERT_TRUE(session_->WaitFor([&] { return !ScreenHas(*session_, "--choose-file="); },
+                                  "the screen cleared"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, ShellFilesTest, testing::Values("bash", "zsh", "fish"), ShellName);
 INSTANTIATE_TEST_SUITE_P(Shells, ShellNamesTest, testing::Values("bash", "zsh", "fish"), ShellName);
 
