@@ -45,18 +45,41 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-// The new file is complete on disk before it takes the name, so a crash or a full disk leaves
-// the old file or none, never a part.
+bool WriteInPlace(const std::string& file, std::string_view text, std::string& error,
+                  int flags = 0) {
+  const int fd = open(file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
+  if (fd < 0) {
+    error = Reason();
+    return false;
+  }
+  bool written = WriteAll(fd, text);
+  if (!written) error = Reason();
+  if (close(fd) != 0 && written) {
+    error = Reason();
+    written = false;
+  }
+  return written;
+}
+
+// The new file is complete on disk before it takes the name, so that a crash or a full disk
+// leaves the old file or none, never a part. An old file's owner, group and mode pass to the new
+// one, as the shell's > keeps them; where the user may not give the new file that owner or group
+// (another's file the user may write), the old one is written in place, as > writes it.
 bool ReplaceFile(const std::string& destination, std::string_view text, std::string& error) {
+  struct stat old {};
+  const bool exists = stat(destination.c_str(), &old) == 0;
   std::string temporary = DirectoryOf(destination) + "/.quorvantel-XXXXXX";
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     error = Reason();
     return false;
   }
-  struct stat old {};
-  const mode_t mode =
-      stat(destination.c_str(), &old) == 0 ? old.st_mode & 07777 : 0666 & ~CurrentUmask();
+  if (exists && fchown(fd, old.st_uid, old.st_gid) != 0) {
+    close(fd);
+    unlink(temporary.c_str());
+    return WriteInPlace(destination, text, error, O_TRUNC);
+  }
+  const mode_t mode = exists ? old.st_mode & 07777 : 0666 & ~CurrentUmask();
   bool written = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
   if (!written) error = Reason();
   if (close(fd) != 0 && written) {
@@ -68,21 +91,6 @@ bool ReplaceFile(const std::string& destination, std::string_view text, std::str
     written = false;
   }
   if (!written) unlink(temporary.c_str());
-  return written;
-}
-
-bool WriteInPlace(const std::string& file, std::string_view text, std::string& error) {
-  const int fd = open(file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    error = Reason();
-    return false;
-  }
-  bool written = WriteAll(fd, text);
-  if (!written) error = Reason();
-  if (close(fd) != 0 && written) {
-    error = Reason();
-    written = false;
-  }
   return written;
 }
 
@@ -125,7 +133,9 @@ std::string ChoiceTargetProblem(const ChoiceRequest& request) {
   struct stat st {};
   if (stat(request.file.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-    if (!S_ISREG(st.st_mode)) return access(request.file.c_str(), W_OK) == 0 ? "" : Reason();
+    // A file the user may not write is refused, as the shell's > refuses it (root may).
+    if (access(request.file.c_str(), W_OK) != 0) return Reason();
+    if (!S_ISREG(st.st_mode)) return {};
     // The file is replaced through a temporary file beside the one a link leads to.
     char resolved[PATH_MAX];
     if (realpath(request.file.c_str(), resolved) == nullptr) return Reason();
@@ -167,7 +177,7 @@ bool WriteChoices(const ChoiceRequest& request, const std::vector<std::string>& 
     if (!S_ISREG(st.st_mode)) return WriteInPlace(request.file, text, error);
     // The user named the file: a link is followed to the file it names, which is replaced.
     char resolved[PATH_MAX];
-    if (realpath(request.file.c_str(), resolved) == nullptr) {
+    if (realpath(request.file.c_str(), resolved) == nullptr || access(resolved, W_OK) != 0) {
       error = Reason();
       return false;
     }

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/harness/hostile_directory.h"
 #include "e2e/harness/quorvantel_session.h"
 #include "e2e/harness/terminal_session.h"
 
@@ -210,6 +212,29 @@ TEST_F(ChooseFileTest, AFileThatCannotBeWrittenIsRefusedBeforeTheScreen) {
     EXPECT_EQ(session->WaitExit(), ExitStatus::Exited(2));
     EXPECT_EQ(session->RawOutput(), "quorvantel: " + c.message + "\r\n");
   }
+}
+
+// As the shell's > refuses it: an ordinary user's read-only file is neither replaced nor given
+// another group (under root the test's file is another's, seen by nobody).
+TEST_F(ChooseFileTest, AFileTheUserMayNotWriteIsRefusedBeforeTheScreen) {
+  files_.AddFile("README.TXT", "content");
+  chmod(out_.Path().c_str(), 0777);
+  const std::string target = out_.AddFile("pick", "old\n");
+  chmod(target.c_str(), 0444);
+  SessionOptions options = Options({"--choose-file=" + target}, -1);
+  if (geteuid() == 0 && !RunAsNobody(options, {files_.Path()})) {
+    GTEST_SKIP() << "running as root without setpriv to become nobody, or without a place "
+                    "nobody reaches for a copy of the program";
+  }
+  TerminalSession session(std::move(options));
+  ASSERT_TRUE(session.Start());
+  EXPECT_EQ(session.WaitExit(), ExitStatus::Exited(2));
+  EXPECT_EQ(session.RawOutput(),
+            "quorvantel: cannot write the pick to \"" + target + "\": Permission denied\r\n");
+  EXPECT_EQ(out_.Contents("pick"), "old\n");
+  struct stat st {};
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
 // A directory removed while the user browses: the write fails at the end, and says why.

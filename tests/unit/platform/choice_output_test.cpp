@@ -1,10 +1,12 @@
 #include "platform/choice_output.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -215,6 +217,8 @@ TEST(ChoiceTargetProblem, NamesWhatStandsInTheWay) {
   chmod(locked.c_str(), 0555);
   const std::string link = open + "/link";
   ASSERT_EQ(symlink(kept.c_str(), link.c_str()), 0);
+  const std::string old = tmp.AddFile("open/old", "x");
+  chmod(old.c_str(), 0666);
   struct Case {
     const char* name;
     std::string file;
@@ -222,7 +226,7 @@ TEST(ChoiceTargetProblem, NamesWhatStandsInTheWay) {
   };
   const std::vector<Case> cases = {
       {"a new file", open + "/new", ""},
-      {"an old file", tmp.AddFile("open/old", "x"), ""},
+      {"an old file", old, ""},
       {"standard output", "-", ""},
       {"a device", "/dev/null", ""},
       {"a missing directory", "/nonexistent/x", "/nonexistent: No such file or directory"},
@@ -243,6 +247,100 @@ TEST(ChoiceTargetProblem, NamesWhatStandsInTheWay) {
             }),
             expected);
   EXPECT_EQ(EntriesIn(open), (std::vector<std::string>{"dangling", "dir", "link", "old"}));
+}
+
+// An old file is refused exactly where the shell's > would refuse it: an ordinary user's
+// read-only file, another's or their own, while root may write it.
+TEST(ChoiceTargetProblem, AnOldFileIsRefusedWhereTheShellWouldRefuseIt) {
+  ScratchDirectory tmp;
+  chmod(tmp.Path().c_str(), 0777);
+  const std::vector<std::pair<std::string, mode_t>> modes = {
+      {"read-only", 0444}, {"the owner's", 0644}, {"everyone's", 0666}, {"no one's", 0}};
+  for (const bool unprivileged : {false, true}) {
+    for (const auto& [name, mode] : modes) {
+      SCOPED_TRACE(name + (unprivileged ? " as an unprivileged user" : " as the tests' user"));
+      const std::string file = tmp.AddFile(name + (unprivileged ? " 2" : ""), "old\n");
+      chmod(file.c_str(), mode);
+      const bool shellWrites =
+          RunInDirectory(tmp.Path(), "/bin/sh", {"-c", ": >> \"$0\"", file}, {}, unprivileged)
+              .status == 0;
+      const auto problem = [&] { return ChoiceTargetProblem({file, '\n'}); };
+      const std::string seen = unprivileged ? AsUnprivileged(problem) : problem();
+      EXPECT_EQ(seen, shellWrites ? "" : "Permission denied");
+    }
+  }
+  EXPECT_EQ(AsUnprivileged([&] {
+              const std::string own = tmp.Path() + "/own";
+              const int fd = open(own.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
+              if (fd < 0) return std::string("not made");
+              close(fd);
+              return ChoiceTargetProblem({own, '\n'});
+            }),
+            "Permission denied");
+}
+
+// Made read-only while the user browsed: refused at the end too, and left as it was.
+TEST(WriteChoice, LeavesAFileTheUserMayNotWriteUntouched) {
+  ScratchDirectory tmp;
+  chmod(tmp.Path().c_str(), 0777);
+  const std::string file = tmp.AddFile("out", "old\n");
+  chmod(file.c_str(), 0444);
+  EXPECT_EQ(AsUnprivileged([&] {
+              std::string error;
+              return WriteChoice({file, '\n'}, "/d/new", error) ? std::string("written") : error;
+            }),
+            "Permission denied");
+  EXPECT_EQ(ReadHostFile(file), "old\n");
+  EXPECT_EQ(EntriesIn(tmp.Path()), std::vector<std::string>{"out"});
+}
+
+struct Owner {
+  uid_t uid;
+  gid_t gid;
+  mode_t mode;
+  bool operator==(const Owner&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Owner& owner) {
+  return out << owner.uid << ":" << owner.gid << " " << std::oct << owner.mode << std::dec;
+}
+
+Owner OwnerOf(const std::string& file) {
+  struct stat st {};
+  stat(file.c_str(), &st);
+  return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+// A file the user may write but whose owner or group the user may not give away (under root,
+// the tests' file seen by nobody) keeps them: it is written in place, here in a directory like
+// /tmp, where nobody may not rename over another's file.
+TEST(WriteChoice, AnotherUsersFileKeepsItsOwnerGroupAndMode) {
+  ScratchDirectory tmp;
+  chmod(tmp.Path().c_str(), 01777);
+  const std::string file = tmp.AddFile("out", "an older and much longer pick\n");
+  chmod(file.c_str(), 0666);
+  const Owner before = OwnerOf(file);
+  EXPECT_EQ(AsUnprivileged([&] {
+              std::string error;
+              return WriteChoice({file, '\n'}, "/d/new", error) ? std::string("written") : error;
+            }),
+            "written");
+  EXPECT_EQ(ReadHostFile(file), "/d/new\n");
+  EXPECT_EQ(OwnerOf(file), before);
+  EXPECT_EQ(EntriesIn(tmp.Path()), std::vector<std::string>{"out"});
+}
+
+// Root replacing a user's file, as root's > would write it: the file stays the user's.
+TEST(WriteChoice, RootReplacingAUsersFileLeavesItTheirs) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may own a file it gives to another user";
+  ScratchDirectory tmp;
+  const std::string file = tmp.AddFile("out", "old\n");
+  ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+  chmod(file.c_str(), 0440);
+  std::string error;
+  ASSERT_TRUE(WriteChoice({file, '\n'}, "/d/new", error)) << error;
+  EXPECT_EQ(ReadHostFile(file), "/d/new\n");
+  EXPECT_EQ(OwnerOf(file), (Owner{65534, 65534, 0440}));
 }
 
 }  // namespace
