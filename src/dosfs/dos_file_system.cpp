@@ -23,8 +23,10 @@
 
 namespace {
 
-// DOS keeps the current directory of a drive in 64 characters.
-constexpr std::size_t kMaxCurrentDirectory = 64;
+// A directory too deep for a DOS path is given a drive on which its path is at most this long,
+// which leaves room to go deeper.
+constexpr std::size_t kOwnDrivePath = 32;
+constexpr int kProgramDrive = 25;  // Z:
 constexpr std::int32_t kMaxDosSize = INT32_MAX;
 // Enough for a listing's directory and the ancestors of a usual path.
 constexpr std::size_t kCachedDirectories = 8;
@@ -118,6 +120,13 @@ bool IsPathWord(std::string_view word) {
 bool IsDirectory(const std::string& hostPath) {
   struct stat st;
   return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// An entry looked at from its directory, for one whose own host path Linux does not take.
+bool IsDirectoryIn(const std::string& hostDirectory, const std::string& name) {
+  const FdHandle fd(OpenDirectory(hostDirectory));
+  struct stat st;
+  return fd.get() >= 0 && fstatat(fd.get(), name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::uint32_t StampOf(const std::string& hostPath) {
@@ -441,6 +450,15 @@ DosFileSystem DosFileSystem::FromHost(const std::string& workingDirectory,
     directory = JoinHost(directory, component.host);
     fs.currentDirs_[best].push_back(std::move(component));
   }
+  const Location start{best, fs.currentDirs_[best]};
+  if (named && fs.DosPathOf(start).size() > kMaxDirectoryPath) {
+    if (const auto own = fs.OnOwnDrive(start)) {
+      // DOS's other drives stand at their roots.
+      fs.currentDirs_[best].clear();
+      fs.currentDrive_ = own->drive;
+      fs.currentDirs_[own->drive] = own->components;
+    }
+  }
   return fs;
 }
 
@@ -448,7 +466,77 @@ void DosFileSystem::MapDrive(char letter, const std::string& hostRoot) {
   const auto drive = DriveIndex(letter);
   if (!drive) return;
   roots_[*drive] = NormalizedRoot(hostRoot);
+  ownDrives_[*drive] = false;
   currentDirs_[*drive].clear();
+}
+
+std::optional<int> DosFileSystem::FreeLetter() const {
+  // The letter after the mapped drives (Z: aside), else a free one between them; A: and B: are
+  // the floppies' letters.
+  int highest = 2;
+  for (int drive = 0; drive < kProgramDrive; ++drive) {
+    if (roots_[drive]) highest = drive;
+  }
+  if (highest + 1 < kProgramDrive) return highest + 1;
+  for (int drive = 3; drive < highest; ++drive) {
+    if (!roots_[drive]) return drive;
+  }
+  return std::nullopt;
+}
+
+std::optional<DosFileSystem::Location> DosFileSystem::OnOwnDrive(const Location& location) {
+  const std::vector<Component>& components = location.components;
+  // Climb while the path from the ancestor, "E:\" included, still fits.
+  std::size_t first = components.size();
+  std::size_t length = 3;
+  while (first > 0) {
+    const std::size_t longer =
+        length + components[first - 1].dos.size() + (first < components.size() ? 1 : 0);
+    if (longer > kOwnDrivePath) break;
+    length = longer;
+    --first;
+  }
+  const auto split = components.begin() + static_cast<std::ptrdiff_t>(first);
+  const std::string root = HostPathOf(Location{location.drive, {components.begin(), split}});
+  std::optional<int> letter;
+  for (int drive = 0; drive < 26 && !letter; ++drive) {
+    if (roots_[drive] == root) letter = drive;
+  }
+  if (!letter) {
+    letter = FreeLetter();
+    if (!letter) return std::nullopt;
+    roots_[*letter] = root;
+    ownDrives_[*letter] = true;
+  }
+  return Location{*letter, {split, components.end()}};
+}
+
+std::optional<std::string> DosFileSystem::FittedDirectory(std::string_view dosPath,
+                                                          std::uint16_t& error) {
+  const auto location = Resolve(dosPath, error);
+  if (!location) {
+    error = kDosPathNotFound;
+    return std::nullopt;
+  }
+  if (DosPathOf(*location).size() <= kMaxDirectoryPath) return DosPathOf(*location);
+  const auto own = OnOwnDrive(*location);
+  if (!own) {
+    error = kDosInvalidDrive;
+    return std::nullopt;
+  }
+  return DosPathOf(*own);
+}
+
+std::string DosFileSystem::OwnDrivesSetting() const {
+  std::string setting;
+  for (int drive = 0; drive < 26; ++drive) {
+    if (!ownDrives_[drive] || roots_[drive]->find(';') != std::string::npos) continue;
+    if (!setting.empty()) setting += ';';
+    setting += static_cast<char>('A' + drive);
+    setting += ':';
+    setting += *roots_[drive];
+  }
+  return setting;
 }
 
 bool DosFileSystem::SetCurrentDirectory(std::string_view dosPath) {
@@ -457,7 +545,7 @@ bool DosFileSystem::SetCurrentDirectory(std::string_view dosPath) {
   if (!location || !IsDirectory(HostPathOf(*location))) return false;
   const bool named = std::all_of(location->components.begin(), location->components.end(),
                                  [](const Component& c) { return !c.dos.empty(); });
-  if (!named || DosPathOf(*location).size() > kMaxCurrentDirectory) return false;
+  if (!named || DosPathOf(*location).size() > kMaxDirectoryPath) return false;
   currentDrive_ = location->drive;
   currentDirs_[location->drive] = location->components;
   workingDirectoryGone_ = false;
@@ -468,11 +556,12 @@ std::string DosFileSystem::CurrentDirectory(int drive) const {
   const int index = drive >= 1 && drive <= 26 ? drive - 1 : currentDrive_;
   Location location{index, {}};
   if (!roots_[index]) return DosPathOf(location);
-  // The deepest ancestor that has a DOS name and fits.
+  // The deepest ancestor that has a DOS name and fits, where the directory got no drive of its
+  // own: a component without a DOS name, or no letter left.
   for (const Component& component : currentDirs_[index]) {
     if (component.dos.empty()) break;
     location.components.push_back(component);
-    if (DosPathOf(location).size() > kMaxCurrentDirectory) {
+    if (DosPathOf(location).size() > kMaxDirectoryPath) {
       location.components.pop_back();
       break;
     }
@@ -709,13 +798,23 @@ DosSearch DosFileSystem::Search(std::string_view pathWithMask, std::uint8_t attr
   struct stat st;
   const bool opened = fd.get() >= 0 && fstat(fd.get(), &st) == 0;
   const int openError = errno;
-  if (!opened && !IsDirectory(hostDirectory)) {
+  // A directory deeper than Linux takes a path to (too long, or through too many links) is found
+  // all the same, and cannot be read.
+  bool beyondReach = false;
+  if (!opened && (openError == ENAMETOOLONG || openError == ELOOP) &&
+      !location->components.empty()) {
+    Location parent = *location;
+    parent.components.pop_back();
+    beyondReach = IsDirectoryIn(HostPathOf(parent), location->components.back().host);
+  }
+  if (!opened && !beyondReach && !IsDirectory(hostDirectory)) {
     error = kDosPathNotFound;
     return {};
   }
 
   DosSearch search;
   const auto readError = [](int hostError) -> std::uint16_t {
+    if (hostError == ENAMETOOLONG || hostError == ELOOP) return kDosPathTooDeep;
     return hostError == EACCES || hostError == EPERM ? kDosAccessDenied : kDosReadFault;
   };
   if (!opened) search.readError_ = readError(openError);

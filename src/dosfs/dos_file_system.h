@@ -66,7 +66,8 @@ class DosFileSystem {
   DosFileSystem() = default;
 
   // C: at "/", the drives of a QUORVANTEL_DRIVES value, Z: at zRoot; the current drive and
-  // directory from the host's working directory. An empty one is a working directory that is
+  // directory from the host's working directory, on a drive of its own when its DOS path is
+  // longer than 64 characters (see FittedDirectory). An empty one is a working directory that is
   // gone: C: is current at its root, and a relative path on it names nothing (3), so that no file
   // meant for the working directory (FDATA.BAT) is made or deleted anywhere else.
   static DosFileSystem FromHost(const std::string& workingDirectory,
@@ -86,6 +87,18 @@ class DosFileSystem {
   // "C:\WORK", or "C:\" at a root; drive 0 is the current drive, 1 is A.
   std::string CurrentDirectory(int drive) const;
   char CurrentDrive() const;
+
+  // A directory's DOS path within the 64 characters DOS keeps of one: its own path when that
+  // fits, else its path on a drive of its own, as DOS's SUBST makes one. That drive is rooted at
+  // the directory's highest ancestor from which the path fits 32 characters, so that ".." climbs
+  // a few levels and there is room to go deeper; a root keeps its letter for the rest of the run.
+  // On failure error holds 3 (no such directory) or 15 (no drive letter is left).
+  std::optional<std::string> FittedDirectory(std::string_view dosPath, std::uint16_t& error);
+
+  // The drives FittedDirectory and FromHost made, as QUORVANTEL_DRIVES items ("E:/home/a/b",
+  // ';' between), so that a child program's own DOS machine (COMMAND.COM) knows them too. A
+  // root that holds a ';' cannot be written so and is left out.
+  std::string OwnDrivesSetting() const;
 
   // A DOS path, absolute or relative to the current directory, to its host path. On failure
   // error holds the DOS error code.
@@ -172,11 +185,16 @@ class DosFileSystem {
                                                                std::string_view dosName) const;
   std::optional<Location> Resolve(std::string_view dosPath, std::uint16_t& error) const;
   std::string HostPathOf(const Location& location) const;
+  // The location on a drive of its own, made or found again (see FittedDirectory); nothing when
+  // no letter is left.
+  std::optional<Location> OnOwnDrive(const Location& location);
+  std::optional<int> FreeLetter() const;
   std::string DosPathOf(const Location& location) const;
 
   std::array<std::optional<std::string>, 26> roots_;
+  std::array<bool, 26> ownDrives_{};  // made for directories too deep for a DOS path
   // Relative paths start from the host's own working directory, even where the DOS path shown
-  // for it is an ancestor that fits 64 characters.
+  // for it is an ancestor that fits 64 characters (when it could get no drive of its own).
   std::array<std::vector<Component>, 26> currentDirs_;
   int currentDrive_ = 2;  // C:
   bool workingDirectoryGone_ = false;

@@ -17,6 +17,9 @@ enum : std::uint16_t {
   kDosInvalidDrive = 15,
   kDosNoMoreFiles = 18,
   kDosReadFault = 30,
+  // A host path Linux does not take (ENAMETOOLONG, or ELOOP through too many links), numbered
+  // as OS/2 and Windows number a name out of range: DOS itself knew no path it could not hold.
+  kDosPathTooDeep = 206,
 };
 
 // DOS attribute bits.
@@ -35,6 +38,10 @@ struct DosSearchResult {
   std::int32_t size = 0;
   std::string name;  // DOS name, at most 12 characters
 };
+
+// What DOS keeps of a current directory, C:\ included: a directory whose DOS path is longer
+// gets a drive of its own.
+inline constexpr std::size_t kMaxDirectoryPath = 64;
 
 // What a directory search reads of its path and mask.
 inline constexpr std::size_t kMaxSearchPath = 79;

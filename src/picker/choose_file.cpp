@@ -21,8 +21,6 @@ UnlistedRecord Unlisted;
 
 namespace {
 
-constexpr std::size_t kMaxPath = Str80::kMax;
-
 // A run takes a copy of the screen and leaves room for the drive and mask box's, besides its
 // list and the room for two entries a pass asks for.
 std::uint32_t RunHeapBytes(std::uint32_t entries) {
@@ -41,7 +39,8 @@ std::uint8_t ColsFor(const PickerState& state) {
 }
 
 // Lists dir in place of the current listing, or beeps and keeps the listing when the directory
-// is too deep for any search: its empty listing would end the run.
+// is too deep for any search: its empty listing would end the run. One deeper than the host
+// takes a path to is listed with its way back and the note why, and beeps too.
 void ListDirectory(PickerState& state, const Str80& dir) {
   if (!DirectoryFitsSearch(dir)) {
     RefusalBeep();
@@ -50,6 +49,17 @@ void ListDirectory(PickerState& state, const Str80& dir) {
   state.Dir = dir;
   ReleaseHeap(state.ListMark);
   ReadDirectory(state);
+  if (state.ReadError == kDosPathTooDeep) RefusalBeep();
+}
+
+// The subdirectory's path, on a drive of its own where it would not fit a DOS path. With no
+// letter left it stands as it is while it fits whole; empty when it cannot be listed.
+Str80 EnteredDir(const PickerState& state, std::string_view name) {
+  const std::size_t length = state.Dir.size() + name.size();
+  if (length <= kMaxDirectoryPath) return SubDir(state, name);
+  const Str80 fitted = FittedDirectory(std::string(state.Dir) + std::string(name));
+  if (DosErrorCode == kDosOk) return AddBackslash(fitted);
+  return DosErrorCode == kDosInvalidDrive && length <= Str80::kMax ? SubDir(state, name) : Str80();
 }
 
 void SwitchView(PickerState& state) {
@@ -77,15 +87,13 @@ void PickCurrent(PickerState& state) {
   const DirEntry* e = EntryAt(state, state.Current);
   if (e == nullptr) return;
   const Str80 name = EntryName(*e);
-  // A path cut to fit would name another entry, or none; a file's path must also fit what the
-  // run service keeps of a program's path.
-  const std::size_t limit = IsDirectory(e->Attr) ? kMaxPath : kMaxChildProgram;
-  if (name != ".." && state.Dir.size() + name.size() > limit) {
-    RefusalBeep();
-    return;
-  }
 
   if (!IsDirectory(e->Attr)) {
+    // Cut to what the run service keeps of a program's path, it would name another entry.
+    if (state.Dir.size() + name.size() > kMaxChildProgram) {
+      RefusalBeep();
+      return;
+    }
     state.PickedPath = state.Dir + name;
     state.Code = kPicked;
     state.Ended = true;
@@ -94,7 +102,11 @@ void PickCurrent(PickerState& state) {
 
   Str80 dir = state.Dir;
   if (name != "..") {
-    dir = SubDir(state, name);
+    dir = EnteredDir(state, name);
+    if (dir.empty()) {
+      RefusalBeep();
+      return;
+    }
   } else if (DropBackslash(state.Dir).size() > 2) {
     dir = ParentDir(state.Dir);
   }

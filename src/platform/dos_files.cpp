@@ -61,6 +61,13 @@ Str80 CurrentDirectory(std::uint8_t drive) {
   return Str80(TheMachine().FileSystem().CurrentDirectory(drive));
 }
 
+Str80 FittedDirectory(std::string_view dosPath) {
+  std::uint16_t error = kDosOk;
+  const auto fitted = TheMachine().FileSystem().FittedDirectory(dosPath, error);
+  DosErrorCode = error;
+  return fitted ? Str80(*fitted) : Str80();
+}
+
 std::uint8_t ChildExitCode() {
   return TheMachine().ChildExitCode();
 }
@@ -111,6 +118,8 @@ std::string DosErrorText(std::uint16_t code) {
       return "no entry matches";
     case kDosReadFault:
       return "read error";
+    case kDosPathTooDeep:
+      return "too deep for Linux";
     default:
       return "DOS error " + std::to_string(code);
   }

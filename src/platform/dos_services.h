@@ -35,6 +35,10 @@ void FindFirstEntry(std::string_view pathWithMask, std::uint8_t attr, FoundEntry
 void FindNextEntry(FoundEntry& found);
 
 Str80 CurrentDirectory(std::uint8_t drive);  // 0 the current drive, 1 A, 2 B, ...
+// A directory's DOS path within the 64 characters a DOS path holds: its own when it fits, else
+// its path on a drive of its own, as SUBST gives one (the same drive for the same root all run).
+// DosErrorCode: 0; 3 when it names nothing; 15 when no drive letter is left.
+Str80 FittedDirectory(std::string_view dosPath);
 
 Str255 EnvironmentValue(std::string_view name);
 int ParameterCount();

@@ -140,6 +140,7 @@ class TerminalMachine : public Machine {
         modesAfterChild_(ModesAfterChild(facts.resets)),
         arguments_(std::move(arguments)),
         fileSystem_(std::move(fileSystem)),
+        drivesSetting_(Environment("QUORVANTEL_DRIVES").value_or("")),
         choice_(std::move(choices.request)),
         dirChoice_(std::move(choices.dirRequest)),
         renderer_(facts.utf8, facts.monochrome, facts.capabilities),
@@ -305,6 +306,7 @@ class TerminalMachine : public Machine {
   std::uint16_t Execute(const std::string& hostPath,
                         const std::vector<std::string>& arguments) override {
     fileSystem_.EndSnapshot();
+    ShareOwnDrives();
     return RunHostProgram(hostPath, arguments, &childExitCode_);
   }
 
@@ -333,6 +335,18 @@ class TerminalMachine : public Machine {
   DosFileSystem& FileSystem() override { return fileSystem_; }
 
  private:
+  // The drives made for directories too deep for a DOS path join QUORVANTEL_DRIVES in a child's
+  // environment, so that its own DOS machine (COMMAND.COM, a run started from it) knows them,
+  // as every program knows SUBST's drives on DOS.
+  void ShareOwnDrives() const {
+    const std::string own = fileSystem_.OwnDrivesSetting();
+    if (own.empty()) return;
+    std::string setting = drivesSetting_;
+    if (!setting.empty() && setting.back() != ';') setting += ';';
+    setting += own;
+    setenv("QUORVANTEL_DRIVES", setting.c_str(), 1);
+  }
+
   // The choose modes draw on the alternate screen, so that the shell's screen comes back.
   bool ChoosesOnly() const { return choice_ || dirChoice_; }
 
@@ -433,6 +447,7 @@ class TerminalMachine : public Machine {
   bool handedOver_ = false;
   std::vector<std::string> arguments_;
   DosFileSystem fileSystem_;
+  std::string drivesSetting_;  // QUORVANTEL_DRIVES as found at start
   std::optional<ChoiceRequest> choice_;
   std::optional<ChoiceRequest> dirChoice_;
   std::vector<std::string> errorLines_;

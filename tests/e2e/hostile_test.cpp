@@ -34,10 +34,10 @@ class HostileTest : public QuorvantelTest {
     MakeHostLink(directory_.Path(), "self", ".");
   }
 
-  RunOptions Options() {
+  RunOptions Options(const std::string& moreDrives = "") {
     RunOptions run;
     run.arguments = {"#S", "LIST.COM"};
-    run.setEnvironment["QUORVANTEL_DRIVES"] = "D:" + directory_.Path();
+    run.setEnvironment["QUORVANTEL_DRIVES"] = "D:" + directory_.Path() + moreDrives;
     viewer_.AddTo(run);
     return run;
   }
@@ -155,7 +155,8 @@ TEST_F(HostileTest, LinkToItselfIsEnteredUntilThePathWouldNotFit) {
       return session_->Text(7, 5, 69) == path + std::string(69 - path.size(), ' ');
     return session_->Text(7, 5, 68) == "\u25c4" + path.substr(path.size() - 67);
   };
-  ASSERT_TRUE(RunToList(Options()));
+  // Without a letter left for a drive of its own the path grows while it fits.
+  ASSERT_TRUE(RunToList(Options(NoLetterLeft(directory_.Path()))));
   session_->Send(xterm::kEnter);
   ASSERT_TRUE(WaitForListing(*session_, "D:\\self\\*.*", static_cast<int>(files_.size()) + 1));
 
@@ -423,79 +424,6 @@ TEST_F(ManyEntriesTest, AListingCutShortKeepsTheDriveAndMaskBox) {
     ASSERT_TRUE(QuitToFarewell(session));
     EXPECT_EQ(session.WaitExit(), ExitStatus::Exited(1));
   }
-}
-
-// D:\LEVEL01\...\LEVEL09: the working directory is deeper than a DOS current directory may be.
-class DeepPathTest : public QuorvantelTest {
- protected:
-  void SetUp() override {
-    std::string path = directory_.Path();
-    for (int level = 1; level <= 9; ++level) {
-      MakeHostDirectory(path, "LEVEL0" + std::to_string(level));
-      path += "/LEVEL0" + std::to_string(level);
-      MakeHostFile(path, "FILE" + std::to_string(level) + ".TXT", "level " + std::to_string(level));
-      levels_.push_back(path);
-    }
-  }
-
-  std::string DosLevel(int level) {
-    std::string path = "D:";
-    for (int n = 1; n <= level; ++n) path += "\\LEVEL0" + std::to_string(n);
-    return path + "\\";
-  }
-
-  // For a path too long for the title, which shows only its end.
-  testing::AssertionResult WaitForNames(const std::vector<std::string>& names) {
-    auto shown = session_->WaitFor([&] { return ShortViewNames(*session_) == names; },
-                                   "the list of " + names.back());
-    if (!shown) return shown;
-    return session_->WaitForIdle();
-  }
-
-  std::vector<std::string> levels_;  // host paths, LEVEL01 first
-};
-
-TEST_F(DeepPathTest, StartsAtTheDeepestAncestorThatFitsAndWritesFdataWhereStarted) {
-  RecordingViewer viewer;
-  RunOptions run;
-  run.arguments = {"#S", "LIST.COM"};
-  run.setEnvironment["QUORVANTEL_DRIVES"] = "D:" + directory_.Path();
-  viewer.AddTo(run);
-  session_ = std::make_unique<TerminalSession>(QuorvantelOptions(levels_.back(), run));
-  ASSERT_TRUE(session_->Start());
-  // D:\LEVEL01\...\LEVEL07 is 58 characters; one level more would be 66.
-  ASSERT_TRUE(WaitForListing(*session_, DosLevel(7) + "*.*", 1));
-
-  // Deeper than 64 characters the picker still lists and picks while the path fits in 80.
-  ASSERT_TRUE(MoveBarTo(*session_, "LEVEL08"));
-  session_->Send(xterm::kEnter);
-  ASSERT_TRUE(WaitForNames({"..", "LEVEL09", "FILE8.TXT"}));
-  ASSERT_TRUE(MoveBarTo(*session_, "FILE8.TXT"));
-  session_->Send(xterm::kEnter);
-  ASSERT_TRUE(session_->WaitFor([&] { return KeyPromptShown(*session_); }, "the key prompt"));
-  const std::vector<RecordingViewer::Record> records = viewer.TakeRecords();
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].argument, levels_[7] + "/FILE8.TXT");
-  EXPECT_EQ(records[0].content, "level 8");
-  // FDATA.BAT lands in the working directory, not in the ancestor shown for it.
-  std::ifstream fdata(levels_.back() + "/FDATA.BAT", std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(fdata), {}), FdataFor("FILE8.TXT"));
-  session_->Send("x");
-  ASSERT_TRUE(WaitForNames({"..", "LEVEL09", "FILE8.TXT"}));
-
-  // D:\...\LEVEL09\ with its mask fits in 80 characters; its file's path would not. The
-  // FDATA.BAT written there shows that it is the working directory.
-  ASSERT_TRUE(MoveBarTo(*session_, "LEVEL09"));
-  session_->Send(xterm::kEnter);
-  ASSERT_TRUE(WaitForNames({"..", "FDATA.BAT", "FILE9.TXT"}));
-  ASSERT_TRUE(MoveBarTo(*session_, "FILE9.TXT"));
-  session_->Send(xterm::kEnter);
-  ASSERT_TRUE(session_->WaitForIdle());
-  EXPECT_FALSE(KeyPromptShown(*session_));
-  EXPECT_TRUE(viewer.TakeRecords().empty());
-  EXPECT_EQ(FindBar(*session_), ShortViewBar(34, 8, "FILE9.TXT"));
-  ASSERT_TRUE(QuitToFarewell(*session_));
-  EXPECT_TRUE(TerminalAsFound(*session_));
 }
 
 }  // namespace

@@ -91,7 +91,9 @@ TEST_F(LongSearchTest, DirectoryTooDeepForTheSearchIsRefused) {
   // Started six levels down, whose DOS path fits a current directory; then two levels deeper.
   const std::string start = dos.substr(0, 3 + 6 * 9);
   RunOptions run;
-  run.setEnvironment["QUORVANTEL_DRIVES"] = "D:" + directory_.Path();
+  // No letter is left for a drive of its own: the path grows while it fits.
+  run.setEnvironment["QUORVANTEL_DRIVES"] =
+      "D:" + directory_.Path() + NoLetterLeft(directory_.Path());
   session_ = std::make_unique<TerminalSession>(
       QuorvantelOptions(directory_.Path() + "/" + host.substr(0, 6 * 9 - 1), run));
   ASSERT_TRUE(session_->Start());

@@ -59,8 +59,11 @@ TEST_F(PickLimitsTest, APathThatWouldBeCutShortIsRefusedAndRunsNothing) {
     directory.AddProgram(host + c.shorter, Marker(directory.Path(), "SHORTER"));
     directory.AddProgram(host + c.longer, Marker(directory.Path(), "LONGER"));
 
+    // No letter is left for a drive of its own: the path grows while it fits.
     session_ = std::make_unique<TerminalSession>(QuorvantelOptions(
-        directory.Path(), {.setEnvironment = {{"QUORVANTEL_DRIVES", "D:" + directory.Path()}}}));
+        directory.Path(),
+        {.setEnvironment = {
+             {"QUORVANTEL_DRIVES", "D:" + directory.Path() + NoLetterLeft(directory.Path())}}}));
     ASSERT_TRUE(session_->Start());
     ASSERT_TRUE(WaitForListing(*session_, "D:\\*.*", 0));
     ASSERT_TRUE(WalkDown(levels));

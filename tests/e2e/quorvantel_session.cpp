@@ -194,6 +194,12 @@ std::string MaskedListEntry(int n) {
   return "F0" + std::to_string(n - 2) + ".TXT";
 }
 
+std::string NoLetterLeft(const std::string& root) {
+  std::string items;
+  for (char letter = 'E'; letter <= 'Y'; ++letter) items += std::string(";") + letter + ":" + root;
+  return items;
+}
+
 std::string Marker(const std::string& root, const std::string& name) {
   return "#!/bin/sh\n: > '" + root + "/" + name + ".RAN'\n";
 }

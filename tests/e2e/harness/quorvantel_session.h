@@ -109,6 +109,10 @@ Bar ShortViewBar(int col, int row, std::string_view name);
 
 SessionOptions QuorvantelOptions(const std::string& workingDirectory, RunOptions run = {});
 
+// QUORVANTEL_DRIVES items that map E: to Y: on root: with D: mapped too, a directory deeper
+// than a DOS path has no drive of its own left and keeps its long path while it fits.
+std::string NoLetterLeft(const std::string& root);
+
 // A program that leaves an empty marker file NAME.RAN in `root` when it runs.
 std::string Marker(const std::string& root, const std::string& name);
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include <climits>
@@ -672,22 +673,122 @@ TEST_F(FromHostTest, ALinkedRootStillHoldsTheWorkingDirectory) {
   EXPECT_EQ(fs.HostPath(".", error), temp.Path() + "/linked/WORK");
 }
 
-TEST_F(FromHostTest, ADeepWorkingDirectoryShowsItsDeepestAncestorThatFits) {
+// D:\HOME\...\TESTDATA, 85 characters, and D:\DIR00001\...\DIR00022, 200.
+const std::string kPath85 =
+    "HOME/ALICE/SRC/COMPANY/PRODUCT/BACKEND/SERVICES/BILLING/INTERNAL/HANDLERS/TESTDATA";
+const std::string kRoot85 = "HOME/ALICE/SRC/COMPANY/PRODUCT/BACKEND/SERVICES/BILLING";
+
+std::string Levels(int from, int to) {
+  std::string path;
+  for (int i = from; i <= to; ++i)
+    path += (i > from ? "/DIR000" : "DIR000") + std::string(i < 10 ? "0" : "") + std::to_string(i);
+  return path;
+}
+
+// Every letter from `from` to Y mapped on root.
+std::string LettersTaken(char from, const std::string& root) {
+  std::string setting;
+  for (char letter = from; letter <= 'Y'; ++letter)
+    setting += std::string(";") + letter + ":" + root;
+  return setting;
+}
+
+// A working directory too deep for a DOS path is listed on a drive of its own, as SUBST makes
+// one: the letter after the mapped drives, rooted where the path takes at most 32 characters.
+TEST_F(FromHostTest, ADeepWorkingDirectoryGetsADriveOfItsOwn) {
   // D:\ and six names of 8 with their backslashes make 56; a seventh of 7 makes exactly 64.
   const std::string fits = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGG";
-  temp.AddFile(fits + "/H/HERE.TXT", "deep");
-  const std::string drive = "D:" + temp.Path();
-  const std::string shown =
-      "D:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGG";
-  ASSERT_EQ(shown.size(), 64u);
-  EXPECT_EQ(DosFileSystem::FromHost(Real(fits), drive, "").CurrentDirectory(0), shown);
-  const auto deeper = DosFileSystem::FromHost(Real(fits + "/H"), drive, "");
-  EXPECT_EQ(deeper.CurrentDirectory(0), shown);
-  // Relative paths still start where the program was started.
+  const std::string path200 = Levels(1, 22);
+  for (const std::string& path : {fits, kPath85, path200}) temp.AddFile(path + "/HERE.TXT", path);
+  struct Case {
+    std::string what;
+    std::string cwd;
+    std::string moreDrives;  // after D:
+    std::string current;
+    std::string root;  // of the current drive, below the scratch directory; "-" no drive made
+  };
+  const std::vector<Case> cases = {
+      {"85 characters", kPath85, "", "E:\\INTERNAL\\HANDLERS\\TESTDATA", kRoot85},
+      {"200 characters", path200, "", "E:\\DIR00020\\DIR00021\\DIR00022", Levels(1, 19)},
+      {"after the mapped drives", kPath85, ";F:/tmp;M:/tmp", "N:\\INTERNAL\\HANDLERS\\TESTDATA",
+       kRoot85},
+      {"past Y:, the first free letter", kPath85, ";Y:/tmp", "E:\\INTERNAL\\HANDLERS\\TESTDATA",
+       kRoot85},
+      {"64 characters fit: no drive", fits, "",
+       "D:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGG", "-"},
+      {"no letter left: the deepest ancestor that fits", kPath85, LettersTaken('E', "/tmp"),
+       "D:\\HOME\\ALICE\\SRC\\COMPANY\\PRODUCT\\BACKEND\\SERVICES\\BILLING", "-"},
+  };
+  ASSERT_EQ(("D:\\" + kPath85).size(), 85u);
+  ASSERT_EQ(("D:\\" + path200).size(), 200u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto fs = DosFileSystem::FromHost(Real(c.cwd), "D:" + temp.Path() + c.moreDrives, "");
+    EXPECT_EQ(fs.CurrentDirectory(0), c.current);
+    const char letter = c.current[0];
+    if (c.root == "-") {
+      EXPECT_EQ(fs.OwnDrivesSetting(), "");
+    } else {
+      EXPECT_EQ(fs.DriveRoot(letter), temp.Path() + "/" + c.root);
+      EXPECT_EQ(fs.OwnDrivesSetting(), letter + (":" + temp.Path() + "/" + c.root));
+      EXPECT_EQ(fs.CurrentDirectory(4), "D:\\");  // D: stands at its root
+      std::uint16_t error = 0;
+      EXPECT_EQ(fs.HostPath(std::string(1, letter) + ":\\..\\..", error),
+                temp.Path() + "/" + c.root)
+          << "never above the drive's root";
+    }
+    // Relative paths start where the program was started.
+    std::uint16_t error = 0;
+    const auto here = fs.HostPath("HERE.TXT", error);
+    ASSERT_TRUE(here);
+    EXPECT_EQ(ReadHostFile(*here), c.cwd);
+  }
+}
+
+// Deeper directories get drives as they are asked for, one for each root: the same letter for
+// the same root, however the directory was named.
+TEST_F(FromHostTest, EachRootKeepsItsDriveForTheRun) {
+  const std::string deep = kPath85 + "/LEVEL001/LEVEL002/LEVEL003/LEVEL004";
+  temp.AddDirectory(deep + "/SIBLINGA");
+  temp.AddDirectory(deep + "/SIBLINGB/DEEPER");
+  auto fs = DosFileSystem::FromHost(Real(kPath85), "D:" + temp.Path(), "");
+  ASSERT_EQ(fs.CurrentDirectory(0), "E:\\INTERNAL\\HANDLERS\\TESTDATA");
+  const std::string onE =
+      "E:\\INTERNAL\\HANDLERS\\TESTDATA\\LEVEL001\\LEVEL002\\LEVEL003\\LEVEL004";
+  std::string onD = "D:\\" + deep;
+  std::replace(onD.begin(), onD.end(), '/', '\\');
+  struct Case {
+    std::string dos;
+    std::string fitted;  // empty: none
+    std::uint16_t error;
+  };
+  const std::vector<Case> cases = {
+      {onE, "F:\\LEVEL002\\LEVEL003\\LEVEL004", 0},
+      {onE + "\\SIBLINGA", "G:\\LEVEL003\\LEVEL004\\SIBLINGA", 0},
+      {onE + "\\SIBLINGB", "G:\\LEVEL003\\LEVEL004\\SIBLINGB", 0},
+      {onD + "\\SIBLINGA", "G:\\LEVEL003\\LEVEL004\\SIBLINGA", 0},
+      {"E:\\INTERNAL", "E:\\INTERNAL", 0},
+      {onE + "\\NOTHING", "", kDosPathNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos);
+    std::uint16_t error = 99;
+    EXPECT_EQ(fs.FittedDirectory(c.dos, error).value_or(""), c.fitted);
+    EXPECT_EQ(error, c.error);
+  }
   std::uint16_t error = 0;
-  const auto here = deeper.HostPath("HERE.TXT", error);
-  ASSERT_TRUE(here);
-  EXPECT_EQ(ReadHostFile(*here), "deep");
+  EXPECT_EQ(fs.HostPath("G:\\..\\LEVEL003", error),
+            temp.Path() + "/" + deep.substr(0, deep.size() - 9))
+      << "never above the drive's root";
+  EXPECT_EQ(fs.OwnDrivesSetting(), "E:" + temp.Path() + "/" + kRoot85 + ";F:" + temp.Path() + "/" +
+                                       kPath85 + "/LEVEL001;G:" + temp.Path() + "/" + kPath85 +
+                                       "/LEVEL001/LEVEL002");
+
+  // With every letter taken a new root has none.
+  for (char letter = 'H'; letter <= 'Y'; ++letter) fs.MapDrive(letter, "/tmp");
+  EXPECT_FALSE(fs.FittedDirectory(onE + "\\SIBLINGB\\DEEPER", error));
+  EXPECT_EQ(error, kDosInvalidDrive);
+  EXPECT_EQ(fs.FittedDirectory(onE + "\\SIBLINGA", error), "G:\\LEVEL003\\LEVEL004\\SIBLINGA");
 }
 
 TEST_F(DosFileSystemTest, SetCurrentDirectoryTakesDirectoriesOnly) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,6 +75,11 @@ class ChooseFileTest : public PickerFixture {
     Dir(kDeepHost + "/D");
     EXPECT_EQ(dos.size(), 76u);
     return dos;
+  }
+
+  // Every letter after C: mapped: a directory beyond a DOS path can have no drive of its own.
+  void NoLetterLeft() {
+    for (char letter = 'D'; letter <= 'Y'; ++letter) machine.fs.MapDrive(letter, temp.Path());
   }
 
   const std::string kDeepHost =
@@ -286,11 +296,76 @@ TEST_F(ChooseFileTest, ReverseReadOrder) {
   EXPECT_EQ(Choose("*.*"), "C:");
 }
 
+// Beyond a DOS path Enter lists the directory on a drive of its own, the letter after C:,
+// rooted where its path takes at most 32 characters; ".." climbs to that root and no further.
+TEST_F(ChooseFileTest, EnterBeyondADosPathListsTheDirectoryOnADriveOfItsOwn) {
+  const std::string deep = DeepDir();
+  Dir(kDeepHost + "/DD");
+  File(kDeepHost + "/DD/INSIDE.TXT");
+  PickerSettings.RestoreScreen = 0;
+  machine.PressScan(kScanRight);
+  machine.PressScan(kScanRight);  // DD
+  machine.PressKey(KeyEnter);
+  machine.PressKey(KeyEscape);
+  Choose(deep + "*.*");
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(machine.tones.empty());
+  EXPECT_EQ(machine.TextAt(7, 5, 33), "D:\\LEVEL005\\LEVEL006\\LAST\\DD\\*.* ");
+  EXPECT_EQ(machine.TextAt(6, 8, 28), Slots({"..", "INSIDE.TXT"}));
+  EXPECT_EQ(LastListedDir, "D:\\LEVEL005\\LEVEL006\\LAST\\DD\\");
+
+  // The same root again has the same letter; four ".." reach its root, which has none.
+  machine.PressScan(kScanRight);
+  machine.PressScan(kScanRight);
+  for (int i = 0; i < 5; ++i) machine.PressKey(KeyEnter);
+  machine.PressKey(KeyEscape);
+  Choose(deep + "*.*");
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(machine.TextAt(7, 5, 7), "D:\\*.* ");
+  EXPECT_EQ(machine.TextAt(6, 8, 28), Slots({"LEVEL005"}) + std::string(14, ' '));
+  EXPECT_EQ(machine.fs.DriveRoot('D'),
+            temp.Path() + "/WORK/LEVEL000/LEVEL001/LEVEL002/LEVEL003/LEVEL004");
+  EXPECT_FALSE(machine.fs.DriveRoot('E'));
+}
+
+// A directory whose host path is longer than Linux takes is listed with its way back, says why
+// on the bottom line and beeps. Drive D: is a host directory just short of PATH_MAX, made a
+// level at a time as no path reaches its subdirectory.
+TEST_F(ChooseFileTest, ADirectoryTooDeepForLinuxSaysWhyAndBeeps) {
+  int fd = open(temp.Path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  std::string root = temp.Path();
+  const std::string level(250, 'x');
+  while (root.size() + 1 + level.size() < PATH_MAX - 1) {
+    ASSERT_EQ(mkdirat(fd, level.c_str(), 0755), 0);
+    const int next = openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    ASSERT_GE(next, 0);
+    fd = next;
+    root += "/" + level;
+  }
+  const std::string sub(PATH_MAX - root.size(), 's');
+  ASSERT_EQ(mkdirat(fd, sub.c_str(), 0755), 0);
+  machine.fs.MapDrive('D', root);
+  PickerSettings.RestoreScreen = 0;
+  machine.PressKey(KeyEnter);  // SSSSSS~1, the root's one entry
+  machine.PressKey(KeyEscape);
+  Choose("D:\\*.*");
+  unlinkat(fd, sub.c_str(), AT_REMOVEDIR);
+  close(fd);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(machine.tones, (std::vector<RecordedTone>{{800, 200}}));
+  EXPECT_EQ(machine.TextAt(7, 5, 16), "D:\\SSSSSS~1\\*.* ");
+  EXPECT_EQ(machine.TextAt(6, 8, 28), Slots({".."}) + std::string(14, ' '));
+  EXPECT_EQ(machine.TextAt(7, 23, 48), " Cannot read this directory: too deep for Linux ");
+}
+
 // A directory of 79 characters leaves nothing of the search for a mask: it would list nothing
-// and end the run, so Enter on it beeps and the listing stays.
+// and end the run, so Enter on it beeps and the listing stays, when no drive of its own is left.
 TEST_F(ChooseFileTest, EnterIntoADirectoryTooDeepForTheSearchBeeps) {
   const std::string deep = DeepDir();
   Dir(kDeepHost + "/DD");
+  NoLetterLeft();
   PickerSettings.RestoreScreen = 0;
   machine.PressScan(kScanRight);
   machine.PressScan(kScanRight);  // DD
@@ -370,6 +445,7 @@ TEST_F(ChooseFileTest, APickWhosePathWouldBeCutBeeps) {
       {"a returned directory that fits", 1, 1, deep + "D"},
       {"a returned directory that would be cut", 2, 1, ""},
   };
+  NoLetterLeft();
   for (const PickCase& c : cases) {
     SCOPED_TRACE(c.name);
     machine.tones.clear();
@@ -386,6 +462,7 @@ TEST_F(ChooseFileTest, APickWhosePathWouldBeCutBeeps) {
 TEST_F(ChooseFileTest, ThePickAfterARefusedCommandStillWorks) {
   const std::string deep = DeepDir();
   Dir(kDeepHost + "/DD");
+  NoLetterLeft();
   machine.PressScan(kScanRight);
   machine.PressScan(kScanRight);
   machine.PressKey(KeyEnter);  // refused
