@@ -27,6 +27,9 @@ install(FILES ${CMAKE_BINARY_DIR}/man/quorvantel.1.gz DESTINATION ${CMAKE_INSTAL
 install(FILES ${CMAKE_SOURCE_DIR}/shell/quorvantel.bash ${CMAKE_SOURCE_DIR}/shell/quorvantel.zsh
               ${CMAKE_SOURCE_DIR}/shell/quorvantel.fish
         DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvantel/shell)
+# The desktop's file dialog: the wrapper xdg-desktop-portal-termfilechooser runs.
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/shell/portal/quorvantel-wrapper.sh
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvantel/shell/portal)
 install(FILES ${CMAKE_SOURCE_DIR}/shell/completion/quorvantel.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME quorvantel)
 install(FILES ${CMAKE_SOURCE_DIR}/shell/completion/_quorvantel

@@ -164,8 +164,10 @@ TEST_F(InstallTest, PutsTheProgramItsDriveAndTheManPageUnderThePrefix) {
     shared.push_back(fs::relative(entry.path(), Installed("share/quorvantel")).string());
   }
   std::sort(shared.begin(), shared.end());
-  EXPECT_EQ(shared, (std::vector<std::string>{"shell", "shell/quorvantel.bash",
-                                              "shell/quorvantel.fish", "shell/quorvantel.zsh"}));
+  EXPECT_EQ(shared, (std::vector<std::string>{
+                        "shell", "shell/portal", "shell/portal/quorvantel-wrapper.sh",
+                        "shell/quorvantel.bash", "shell/quorvantel.fish", "shell/quorvantel.zsh"}));
+  EXPECT_TRUE(Executable(Installed("share/quorvantel/shell/portal/quorvantel-wrapper.sh")));
   for (const char* completion :
        {"share/bash-completion/completions/quorvantel", "share/zsh/vendor-completions/_quorvantel",
         "share/fish/vendor_completions.d/quorvantel.fish"}) {
