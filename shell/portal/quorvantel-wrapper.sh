@@ -7,7 +7,8 @@
 # with MULTIPLE the files marked with Ins. A directory: Escape picks the one listed. Save: pick the
 # file at PATH, made here when missing, or another file to replace.
 
-set -u
+# No word of TERMCMD or of a path is a pattern to expand.
+set -uf
 
 usage() {
   echo "usage: $0 MULTIPLE DIRECTORY SAVE PATH OUT (run by xdg-desktop-portal-termfilechooser)" >&2

@@ -17,6 +17,7 @@ using Layout = PickerFixture;
 struct DefaultsCase {
   bool monochrome;
   std::uint8_t frameFore, frameBack, keyFore, listBack, fileFore, dirFore, barFore, barBack;
+  std::uint8_t markFore, markBack, markBarFore;
 };
 
 class DefaultsTest : public ::testing::TestWithParam<DefaultsCase> {};
@@ -54,12 +55,17 @@ TEST_P(DefaultsTest, FollowTheDisplay) {
   EXPECT_EQ(s.ReadOrder, 1);
   EXPECT_NE(s.AllowDriveMask, 0);
   EXPECT_EQ(s.ReturnDirs, 0);
+  EXPECT_EQ(s.AllowMarks, 0);
+  EXPECT_EQ(s.MarkFore, c.markFore);
+  EXPECT_EQ(s.MarkBack, c.markBack);
+  EXPECT_EQ(s.MarkBarFore, c.markBarFore);
   EXPECT_EQ(HorizontalThreshold, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, DefaultsTest,
-                         ::testing::Values(DefaultsCase{false, 7, 1, 14, 0, 15, 14, 0, 3},
-                                           DefaultsCase{true, 15, 0, 15, 0, 15, 7, 0, 7}));
+                         ::testing::Values(DefaultsCase{false, 7, 1, 14, 0, 15, 14, 0, 3, 14, 1,
+                                                        14},
+                                           DefaultsCase{true, 15, 0, 15, 0, 15, 7, 0, 7, 9, 0, 8}));
 
 TEST_F(Layout, KeyLabelsStartWithTheirTexts) {
   EXPECT_EQ(SpaceLabel, "Space");
