@@ -52,7 +52,7 @@ deps:
 	    echo "installing:$$missing"; \
 	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
 	  else \
-	    echo "missing Debian packages:$$missing (run this as root, or: apt-get install$$missing)"; exit 1; \
+	    echo "missing Debian packages:$$missing (install them: sudo apt-get install$$missing)"; exit 1; \
 	  fi; \
 	fi
 

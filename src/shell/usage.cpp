@@ -62,7 +62,8 @@ P lists the parent directory; D asks for a drive, directory and mask; Escape
 ends. The mouse moves the bar; its left button picks, its right button ends.
 
 Environment: COMSPEC, TERM, NO_COLOR, QUORVANTEL_DRIVES, QUORVANTEL_MOUSE,
-QUORVANTEL_HEAP; QUORVANTEL_DOSBOX, the DOS emulator, with DISPLAY or
+QUORVANTEL_HEAP; LC_ALL, LC_CTYPE, LANG, whose locale when not UTF-8 (C, say)
+draws the frames in ASCII; QUORVANTEL_DOSBOX, the DOS emulator, with DISPLAY or
 WAYLAND_DISPLAY; QUORVANTEL_DOSBOX_CONF, dosbox settings after your own and
 a program's dosbox.conf; PAGER, VISUAL, EDITOR, the viewers' tools; STY and
 TMUX, which tell GNU screen (no mouse there) from tmux.

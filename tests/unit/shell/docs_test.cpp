@@ -9,16 +9,18 @@
 
 #include "shell/usage.h"
 #include "support/host_helpers.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
 // The environment variables the program's sources and the scripts of drive Z: read, found by the
-// ways they read them: the machine's and the DOS services' look-ups, getenv, and $NAME in a
-// script.
+// ways they read them: the machine's and the DOS services' look-ups, getenv, the user's locale
+// (setlocale with "", which reads LC_ALL, the category's own and LANG), and $NAME in a script.
 std::set<std::string> VariablesTheCodeReads() {
   namespace fs = std::filesystem;
   const std::regex cxx(
       R"re((?:getenv|Environment|EnvironmentValue|HostEnvironment)\("([A-Z_][A-Z0-9_]*)"\))re");
+  const std::regex locale(R"re(setlocale\((LC_[A-Z]+), ""\))re");
   const std::regex script(R"re(\$\{?([A-Z_][A-Z0-9_]*))re");
   std::set<std::string> names;
   for (const char* root : {"src", "dos"}) {
@@ -32,14 +34,18 @@ std::set<std::string> VariablesTheCodeReads() {
       for (std::sregex_iterator m(text.begin(), text.end(), pattern), end; m != end; ++m) {
         names.insert((*m)[1].str());
       }
+      if (!source) continue;
+      for (std::sregex_iterator m(text.begin(), text.end(), locale), end; m != end; ++m) {
+        names.insert({"LC_ALL", (*m)[1].str(), "LANG"});
+      }
     }
   }
   return names;
 }
 
 // What every program reads the same way, and what no user sets for this one.
-const std::set<std::string> kGeneralVariables = {
-    "PATH", "HOME", "IFS", "TMPDIR", "LANG", "LC_ALL", "LC_CTYPE", "TERMINFO", "TERMINFO_DIRS"};
+const std::set<std::string> kGeneralVariables = {"PATH",   "HOME",     "IFS",
+                                                 "TMPDIR", "TERMINFO", "TERMINFO_DIRS"};
 
 // The part of a document from its heading to the next heading of the same kind.
 std::string Section(const std::string& text, const std::string& heading, const std::string& next) {
@@ -100,6 +106,27 @@ TEST(DocumentationTest, ReadmeNamesEveryPackageTheMakefileInstalls) {
       EXPECT_NE(readme.find(package), std::string::npos) << list << ": " << package;
     }
   }
+}
+
+// A user other than root who lacks a package is told the command that installs it. The Makefile
+// runs from a copy that the user nobody (under root) may read.
+TEST(DocumentationTest, MakeTellsAnOrdinaryUserHowToInstallAMissingPackage) {
+  const std::string make = ProgramOnPath("make");
+  if (make.empty() || ProgramOnPath("dpkg-query").empty()) {
+    GTEST_SKIP() << "make or dpkg-query is missing: the package check runs on Debian only";
+  }
+  ScratchDirectory copy;
+  chmod(copy.Path().c_str(), 0755);
+  const std::string makefile =
+      copy.AddFile("Makefile", ReadHostFile(std::filesystem::path(QV_SOURCE_DIR) / "Makefile"));
+  chmod(makefile.c_str(), 0644);
+  const ProgramResult result =
+      RunInDirectory(copy.Path(), make, {"-s", "deps", "PACKAGES=qv-no-such-package"}, {}, true);
+  EXPECT_NE(result.status, 0);
+  const std::string line =
+      "missing Debian packages: qv-no-such-package (install them: sudo apt-get install "
+      "qv-no-such-package)\n";
+  EXPECT_EQ(result.output.substr(0, result.output.find('\n') + 1), line) << result.output;
 }
 
 }  // namespace
