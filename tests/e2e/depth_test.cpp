@@ -148,5 +148,24 @@ TEST_F(DepthTest, TheDriveIsListedEnteredAndClimbedLikeAnyOther) {
   EXPECT_TRUE(TerminalAsFound(*session_));
 }
 
+// A child's own DOS machine (COMMAND.COM) knows the drive: QUORVANTEL_DRIVES holds it after the
+// user's items.
+TEST_F(DepthTest, AChildFindsTheDriveInItsSetting) {
+  directory_.AddProgram(
+      kStart + "/SETTING.BAT",
+      "#!/bin/sh\nprintf '%s' \"$QUORVANTEL_DRIVES\" > '" + directory_.Path() + "/SETTING.OUT'\n");
+  RunOptions run = Drives();
+  run.arguments = {"#X"};
+  session_ = std::make_unique<TerminalSession>(QuorvantelOptions(Start(), run));
+  ASSERT_TRUE(session_->Start());
+  ASSERT_TRUE(WaitForList("E:" + kBelowRoot + "\\*.*", {"..", "UNIT", "NOTES.TXT", "SETTING.BAT"}));
+  ASSERT_TRUE(MoveBarTo(*session_, "SETTING.BAT"));
+  session_->Send(xterm::kEnter);
+  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
+  const std::string root = kStart.substr(0, kStart.rfind("/INTERNAL"));
+  EXPECT_EQ(directory_.Contents("SETTING.OUT"),
+            "D:" + directory_.Path() + ";E:" + directory_.Path() + "/" + root);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -791,6 +791,24 @@ TEST_F(FromHostTest, EachRootKeepsItsDriveForTheRun) {
   EXPECT_EQ(fs.FittedDirectory(onE + "\\SIBLINGA", error), "G:\\LEVEL003\\LEVEL004\\SIBLINGA");
 }
 
+// Past the links Linux follows in one path (40), a directory found in its parent is searched
+// as one that cannot be read: its way back, and the reason. A file there is still no directory.
+TEST_F(DosFileSystemTest, ADirectoryThroughTooManyLinksIsFoundUnreadable) {
+  stdfs::create_directory_symlink(".", stdfs::path(temp.Path()) / "self");
+  temp.AddFile("A.TXT");
+  std::string root = temp.Path();
+  for (int i = 0; i < 40; ++i) root += "/self";
+  fs.MapDrive('D', root);
+  std::uint16_t error = 99;
+  const DosSearch search = fs.Search("D:\\SELF\\*.*", 0x10, error);
+  EXPECT_EQ(error, kDosOk);
+  EXPECT_EQ(search.ReadError(), kDosPathTooDeep);
+  ASSERT_EQ(search.size(), 2u);
+  EXPECT_EQ(search[1].name, "..");
+  fs.Search("D:\\SELF\\A.TXT\\*.*", 0x10, error);
+  EXPECT_EQ(error, kDosPathNotFound);
+}
+
 TEST_F(DosFileSystemTest, SetCurrentDirectoryTakesDirectoriesOnly) {
   temp.AddFile("WORK/README.TXT");
   temp.AddDirectory("Long Name");
