@@ -297,6 +297,25 @@ TEST_F(RunInEmulatorTest, DrivesWithHostileNamesAreMountedThroughLinks) {
   EXPECT_EQ(Ran("links"), "c " + c + "\nd " + d + "\ne " + hostile + "\n");
 }
 
+// A program deeper than a DOS path runs from the drive of its own it was listed on, which the
+// emulator mounts like any other.
+TEST_F(RunInEmulatorTest, ADriveOfItsOwnIsMountedLikeAnyOther) {
+  const std::string root = "d/AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD";
+  temp.AddFile(root + "/EEEEEEEE/FFFFFFFF/GGGGGGGG/GAME.EXE", "MZ");
+  const Str80 dir =
+      FittedDirectory("D:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG");
+  ASSERT_EQ(dir, "E:\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG");
+  RunChild(dir + "\\GAME.EXE", "");
+  EXPECT_EQ(DosErrorCode, kDosOk);
+  ASSERT_EQ(machine.runs.size(), 1u);
+  const std::string scratch = PrivateDirectory();
+  EXPECT_EQ(Ran("conf"), "[autoexec]\nmount C " + scratch + "/c\nmount D " + scratch +
+                             "/d\nmount E " + scratch +
+                             "/e\nE:\nCD \\EEEEEEEE\\FFFFFFFF\\GGGGGGGG\n"
+                             "E:\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG\\GAME.EXE\nexit\n");
+  EXPECT_EQ(Ran("links"), "c " + c + "\nd " + d + "\ne " + temp.Path() + "/" + root + "\n");
+}
+
 TEST_F(RunInEmulatorTest, ADirectoryWithoutADosNameBecomesTheRootOfItsDrive) {
   RunChild("D:\\COMMAN~1\\KEEN1.EXE", "");
   EXPECT_EQ(DosErrorCode, kDosOk);
