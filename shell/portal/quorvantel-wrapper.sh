@@ -78,8 +78,9 @@ mode=file
 # Save: the name the application suggests is a file in the list to pick. One made here is
 # removed again unless it is the pick.
 made=
+# A file that appears there meanwhile is not written over (set -C).
 if [ "$save" = 1 ] && [ -n "$path" ] && [ ! -e "$path" ] && [ ! -L "$path" ]; then
-  printf '%s\n' "Pick this file (Enter) to save under its name, or another file to replace it." >"$path" &&
+  (set -C && printf '%s\n' "Pick this file (Enter) to save under its name, or another file to replace it." >"$path") &&
     made=$path
 fi
 
