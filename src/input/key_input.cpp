@@ -98,13 +98,15 @@ void PollMouse(KeyCode& code, bool& event) {
   int col = 0;
   int row = 0;
   ReadMouseState(buttons, col, row);
-  if (buttons == 1 || buttons == 2) {
+  const std::uint16_t button = buttons == 1 ? 0 : 1;
+  // A button acts once a press: held down, it is not counted again until it was released and
+  // pressed anew, so that a slow click does not pick twice.
+  if ((buttons == 1 || buttons == 2) && ButtonPressCounted(button)) {
     code = buttons == 1 ? MouseLeftButton : MouseRightButton;
     event = true;
-    // The pause and the emptied count stand in for waiting for the release: a button held
-    // down repeats about five times a second.
+    // Presses within the pause belong to the same click.
     DelayMs(kButtonPauseMs);
-    while (ButtonPressCounted(buttons == 1 ? 0 : 1)) {
+    while (ButtonPressCounted(button)) {
     }
   }
   if (row - kRestRow > kVerticalThreshold) {

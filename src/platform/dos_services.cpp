@@ -110,6 +110,8 @@ void SwapInterruptVectors() {
     machine.HandOverConsole();
   }
   consoleHandedOver = !consoleHandedOver;
+  // The machine read what was left of the reports; a release that came later went unseen.
+  ForgetMouseButtons();
 }
 
 bool KeyWaiting() {

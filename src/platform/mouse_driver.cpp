@@ -126,6 +126,10 @@ void DeliverMouseReport(const MouseReport& report) {
   ClampPointer();
 }
 
+void ForgetMouseButtons() {
+  for (ButtonState& button : driver.buttons) button = ButtonState{};
+}
+
 namespace {
 
 int NearestCell(int pixels) {

@@ -11,4 +11,7 @@ struct RegisterSet;
 void ResetMouseDriver(bool installed);
 bool MouseDriverInstalled();
 void DeliverMouseReport(const MouseReport& report);
+// Buttons up, no press counted: what they did while another program had the terminal was never
+// reported.
+void ForgetMouseButtons();
 void MouseDriverInterrupt(RegisterSet& regs);

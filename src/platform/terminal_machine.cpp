@@ -234,15 +234,8 @@ class TerminalMachine : public Machine {
         Present();
       }
       if (ready > 0 && fds[0].revents != 0) ReadInput(fds[0].revents, events);
-      if (const auto deadline = decoder_.Deadline(); deadline && NowMs() >= *deadline) {
-        decoder_.Expire(NowMs(), events);
-      }
-      TakeModeReports(events);
-      FoldMouseRows(events);
-      if (!events.empty()) {
-        DeliverInput(events);
-        return true;
-      }
+      ExpireSequence(events);
+      if (Deliver(events)) return true;
       if (maxWaitMs >= 0 && NowMs() >= start + static_cast<unsigned>(maxWaitMs)) return false;
     }
   }
@@ -261,7 +254,9 @@ class TerminalMachine : public Machine {
         std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
   }
 
-  // Waits on the event pipe alone, so that a resize is drawn during a long delay too.
+  // Input that arrives meanwhile is taken in, as the PC's keyboard and mouse interrupts took it
+  // during a delay: a button released while the key reader pauses is up when it looks again. A
+  // resize is drawn during a long delay too.
   void Sleep(unsigned ms) override {
     fileSystem_.EndSnapshot();
     Present();
@@ -273,11 +268,22 @@ class TerminalMachine : public Machine {
     if (now > sleepUntil_ + kScheduleSlack) sleepUntil_ = now;
     sleepUntil_ += std::chrono::milliseconds(ms);
     while ((now = Clock::now()) < sleepUntil_) {
-      const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(sleepUntil_ - now);
+      auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(sleepUntil_ - now);
+      if (const auto deadline = decoder_.Deadline()) {
+        const std::uint64_t at = NowMs();
+        left = std::min<std::chrono::nanoseconds>(
+            left, std::chrono::milliseconds(*deadline > at ? *deadline - at : 0));
+      }
       const timespec timeout{static_cast<time_t>(left.count() / 1000000000),
                              static_cast<long>(left.count() % 1000000000)};
-      pollfd events{TerminalEventFd(), POLLIN, 0};
-      if (ppoll(&events, events.fd >= 0 ? 1 : 0, &timeout, nullptr) > 0) Present();
+      pollfd fds[2] = {{handedOver_ ? -1 : STDIN_FILENO, POLLIN, 0},
+                       {TerminalEventFd(), POLLIN, 0}};
+      const int ready = ppoll(fds, 2, &timeout, nullptr);
+      if (ready > 0 && fds[1].revents != 0) Present();
+      std::vector<InputEvent> events;
+      if (ready > 0 && fds[0].revents != 0) ReadInput(fds[0].revents, events);
+      ExpireSequence(events);
+      Deliver(events);
     }
   }
 
@@ -293,6 +299,11 @@ class TerminalMachine : public Machine {
       renderer_.MoveTo(row, cursor.col - 1, out);
     }
     WriteTerminal(out);
+    // The child must not read the reports the terminal sent before it stopped sending them.
+    if (mouseOn_) {
+      WriteTerminal(kMouseOff);
+      ReadPendingInput();
+    }
     LendTerminal();
     handedOver_ = true;
   }
@@ -372,17 +383,59 @@ class TerminalMachine : public Machine {
 
   // A child, or the shell during a stop, may have left any mode set, or left the alternate
   // screen.
+  // Reports the child's own mouse modes brought, and a click it left unread, are read before
+  // the driver forgets its buttons; keys typed meanwhile wait in the keyboard buffer.
   void TakeBack() {
     EnterRawMode();
     if (ChoosesOnly()) EnterAlternateScreen();
-    std::string modes = modesAfterChild_;
-    if (mouseOn_) modes += kMouseOn;
-    WriteTerminal(modes);
+    WriteTerminal(modesAfterChild_);
+    ReadPendingInput();
+    if (mouseOn_) WriteTerminal(kMouseOn);
     renderer_.ContentsUnknown(WholeScreenWrites());
   }
 
-  // The start modes switch mouse reports off too.
-  void PutBack() { RestoreTerminal(); }
+  // The start modes switch mouse reports off too; the reports sent before are read first, so
+  // that the shell is not given them as text.
+  void PutBack() {
+    if (mouseOn_ && !handedOver_) {
+      WriteTerminal(kMouseOff);
+      ReadPendingInput();
+      mouseOn_ = false;
+    }
+    RestoreTerminal();
+  }
+
+  // Whatever the terminal sent that is still unread, without waiting for more. A sequence cut
+  // short ends with it: its tail, if it comes, is no key of this program.
+  void ReadPendingInput() {
+    std::vector<InputEvent> events;
+    for (;;) {
+      pollfd input{STDIN_FILENO, POLLIN, 0};
+      if (poll(&input, 1, 0) <= 0 || (input.revents & POLLIN) == 0) break;
+      char buffer[4096];
+      const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      decoder_.Feed({buffer, static_cast<std::size_t>(got)}, NowMs(), events);
+    }
+    decoder_.Cut(events);
+    Deliver(events);
+  }
+
+  void ExpireSequence(std::vector<InputEvent>& events) {
+    if (const auto deadline = decoder_.Deadline(); deadline && NowMs() >= *deadline) {
+      decoder_.Expire(NowMs(), events);
+    }
+  }
+
+  // To the keyboard buffer and the mouse driver; true when anything was delivered.
+  bool Deliver(std::vector<InputEvent>& events) {
+    TakeModeReports(events);
+    FoldMouseRows(events);
+    if (events.empty()) return false;
+    DeliverInput(events);
+    return true;
+  }
 
   void HandleEvents() {
     const TerminalEvents events = TakeTerminalEvents();

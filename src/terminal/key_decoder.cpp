@@ -265,6 +265,10 @@ void KeyDecoder::Expire(std::uint64_t nowMs, std::vector<InputEvent>& out) {
   if (mode_ != Mode::Ground && nowMs >= lastByteMs_ + kEscapeTimeoutMs) Settle(out);
 }
 
+void KeyDecoder::Cut(std::vector<InputEvent>& out) {
+  if (mode_ != Mode::Ground) Settle(out);
+}
+
 void KeyDecoder::Reset() {
   mode_ = Mode::Ground;
   alt_ = false;

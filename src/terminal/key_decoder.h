@@ -19,6 +19,9 @@ class KeyDecoder {
   // When an incomplete sequence waits (a lone ESC): the time at which Expire settles it.
   std::optional<std::uint64_t> Deadline() const;
   void Expire(std::uint64_t nowMs, std::vector<InputEvent>& out);
+  // The input ends here, as when the terminal goes to another program: what waits is settled as
+  // if nothing had followed in time (a lone ESC is Escape, a report cut short is dropped).
+  void Cut(std::vector<InputEvent>& out);
 
  private:
   enum class Mode { Ground, Escape, Csi, Ss3, LinuxFKey, X10Mouse, Utf8 };

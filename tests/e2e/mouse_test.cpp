@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "e2e/harness/quorvantel_session.h"
@@ -102,6 +104,124 @@ TEST_F(MouseTest, ClickWhoseReleaseComesWithThePressStillPicks) {
   session_->Send("x");
   ASSERT_TRUE(WaitForListing(*session_, "D:\\*.TXT", 9));
   ASSERT_TRUE(QuitToFarewell(*session_));
+}
+
+// A user's slow click: the release comes a human moment after the press.
+constexpr std::chrono::milliseconds kSlowClick{450};
+
+// Held longer than the key reader's pause, a click still acts once: it enters the directory
+// under the bar and goes no further, neither back out through its ".." nor up the tree.
+TEST_F(MouseTest, SlowClickEntersTheDirectoryOnce) {
+  directory_.AddDirectory("ALPHA/BETA/GAMMA");
+  struct Case {
+    const char* from;  // the start directory, below the scratch directory
+    const char* listed;
+  };
+  for (const Case& c :
+       {Case{"", "D:\\ALPHA\\*.TXT"}, Case{"/ALPHA/BETA/GAMMA", "D:\\ALPHA\\BETA\\*.TXT"}}) {
+    SCOPED_TRACE(c.listed);
+    RunOptions run = Options({{"QUORVANTEL_DRIVES", "D:" + directory_.Path()}});
+    session_ = std::make_unique<TerminalSession>(
+        QuorvantelOptions(directory_.Path() + c.from, std::move(run)));
+    ASSERT_TRUE(session_->Start());
+    ASSERT_TRUE(session_->WaitFor([&] { return ListWindowShown(*session_); }, "the list"));
+    ASSERT_TRUE(session_->WaitForIdle());
+    session_->Send(xterm::MousePress(0, 40, 13));
+    std::this_thread::sleep_for(kSlowClick);
+    session_->Send(xterm::MouseRelease(0, 40, 13));
+    ASSERT_TRUE(session_->WaitFor([&] { return ListingShown(*session_, c.listed, 0); },
+                                  "the directory entered"));
+    ASSERT_TRUE(session_->WaitForIdle());
+    EXPECT_TRUE(ListingShown(*session_, c.listed, 0));
+    ASSERT_TRUE(QuitToFarewell(*session_));
+  }
+}
+
+// In the D box a mouse button is refused with a beep: a slow right click beeps once, the box
+// stays, and Escape then closes only the box.
+TEST_F(MouseTest, SlowRightClickInTheDriveBoxBeepsOnce) {
+  ASSERT_TRUE(RunToList(Options()));
+  session_->Send("d");
+  ASSERT_TRUE(session_->WaitFor([&] { return DialogShown(*session_); }, "the D box"));
+  ASSERT_TRUE(session_->WaitForIdle());
+  const long bells = Bells(*session_);
+  session_->Send(xterm::MousePress(2, 40, 13));
+  std::this_thread::sleep_for(kSlowClick);
+  session_->Send(xterm::MouseRelease(2, 40, 13));
+  ASSERT_TRUE(session_->WaitFor([&] { return Bells(*session_) > bells; }, "the beep"));
+  ASSERT_TRUE(session_->WaitForIdle());
+  EXPECT_EQ(Bells(*session_), bells + 1);
+  EXPECT_TRUE(DialogShown(*session_));
+
+  session_->Send(xterm::kEscape);
+  ASSERT_TRUE(session_->WaitFor([&] { return !DialogShown(*session_); }, "the box closed"));
+  ASSERT_TRUE(session_->WaitForIdle());
+  EXPECT_TRUE(session_->Running());
+  EXPECT_TRUE(ListingShown(*session_, "D:\\*.TXT", 9));
+  ASSERT_TRUE(QuitToFarewell(*session_));
+}
+
+// A viewer that reads the terminal in raw mode until q and logs every byte before it, in hex.
+std::string ReadingViewer(const std::string& log) {
+  return "#!/bin/sh\n"
+         "saved=$(stty -g)\n"
+         "stty raw -echo\n"
+         ": > '" +
+         log +
+         "'\n"
+         "printf 'VIEWER READS'\n"
+         "while :; do\n"
+         "  c=$(dd bs=1 count=1 2>/dev/null | od -An -tx1 | tr -d ' \\n')\n"
+         "  if [ -z \"$c\" ] || [ \"$c\" = 71 ]; then break; fi\n"
+         "  printf '%s ' \"$c\" >> '" +
+         log +
+         "'\n"
+         "done\n"
+         "stty \"$saved\"\n";
+}
+
+// A left click picks a file, whose viewer then reads the terminal. Whenever the release comes,
+// the viewer reads none of the click, and the list, once back, waits for the user: the button
+// is not taken for held, so that it neither picks again by itself nor swallows Escape.
+class MouseHandOverTest : public MouseTest {
+ protected:
+  void ClickStartsTheViewer(bool releaseInThePause) {
+    directory_.AddProgram("VIEWERS/LIST.COM",
+                          ReadingViewer(directory_.Path() + "/VIEWERS/READ.LOG"));
+    ASSERT_TRUE(RunToList(Options()));
+    ASSERT_TRUE(Act(std::string(xterm::kRight) + std::string(xterm::kRight), 3));
+
+    session_->Send(xterm::MousePress(0, 40, 13));
+    if (releaseInThePause) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      session_->Send(xterm::MouseRelease(0, 40, 13));
+    }
+    ASSERT_TRUE(session_->WaitFor([&] { return session_->Text(1, 1, 12) == "VIEWER READS"; },
+                                  "the viewer"));
+    // Tracking is off while the viewer runs: a terminal sends the release no more.
+    EXPECT_FALSE(session_->MouseTracking());
+    if (!releaseInThePause && session_->MouseTracking()) {
+      session_->Send(xterm::MouseRelease(0, 40, 13));
+    }
+    session_->Send("q");
+    ASSERT_TRUE(session_->WaitFor([&] { return KeyPromptShown(*session_); }, "the key prompt"));
+    EXPECT_EQ(directory_.Contents("VIEWERS/READ.LOG"), "");
+
+    session_->Send("x");
+    ASSERT_TRUE(WaitForListing(*session_, "D:\\*.TXT", 9));
+    ASSERT_TRUE(session_->WaitForIdle());
+    EXPECT_TRUE(ListingShown(*session_, "D:\\*.TXT", 9));
+    ASSERT_TRUE(QuitToFarewell(*session_));
+    EXPECT_TRUE(TerminalAsFound(*session_));
+  }
+};
+
+TEST_F(MouseHandOverTest, ReleasedWhileTheReaderPauses) {
+  ClickStartsTheViewer(true);
+}
+
+TEST_F(MouseHandOverTest, ReleasedWhileTheViewerRuns) {
+  ClickStartsTheViewer(false);
 }
 
 }  // namespace

@@ -116,6 +116,28 @@ bool TestMachine::PumpInput(int maxWaitMs) {
   return true;
 }
 
+void TestMachine::Sleep(unsigned ms) {
+  fs.EndSnapshot();
+  unsigned left = ms;
+  while (!script_.empty()) {
+    Step& front = script_.front();
+    if (front.kind != Step::Kind::Wait) {
+      const Step step = front;
+      script_.pop_front();
+      Apply(step);
+      continue;
+    }
+    if (front.ms > left) {
+      front.ms -= left;
+      break;
+    }
+    now_ += front.ms;
+    left -= front.ms;
+    script_.pop_front();
+  }
+  now_ += left;
+}
+
 void TestMachine::SetMouseTracking(bool on) {
   mouseTracking = on;
   ++mouseTrackingChanges;

@@ -101,10 +101,9 @@ class TestMachine : public Machine {
   bool MouseAvailable() const override { return options.mouse; }
   void SetMouseTracking(bool on) override;
   std::uint64_t NowMs() override { return now_; }
-  void Sleep(unsigned ms) override {
-    fs.EndSnapshot();
-    now_ += ms;
-  }
+  // The script's input that arrives during the delay is delivered, as the terminal machine
+  // reads it while it waits.
+  void Sleep(unsigned ms) override;
   void Bell() override { ++bells; }
   void ToneEnded(unsigned hz, unsigned ms) override { tones.push_back({hz, ms}); }
   void HandOverConsole() override { consoleHandedOver = true; }

@@ -137,12 +137,63 @@ TEST_F(KeyInputTest, PassesOverKeysAndTheMouse) {
        3,
        {'k'},
        0},
-      {"left button held repeats after 200 ms each",
-       [](TestMachine& m) { m.MouseButtonDown(0); },
+      {"left button held acts once",
+       [](TestMachine& m) {
+         m.MouseButtonDown(0);
+         m.Wait(450);
+         m.PressKey('k');
+       },
+       1,
+       {MouseLeftButton, 'k'},
+       450},
+      {"a slow click acts once, the next click again",
+       [](TestMachine& m) {
+         m.MouseButtonDown(0);
+         m.Wait(450);
+         m.MouseButtonUp(0);
+         m.Wait(100);
+         m.MouseButtonDown(0);
+       },
        1,
        {MouseLeftButton, MouseLeftButton},
-       400},
+       750},
+      {"a release during the pause is seen: the next press acts",
+       [](TestMachine& m) {
+         m.MouseButtonDown(0);
+         m.Wait(100);
+         m.MouseButtonUp(0);
+         m.Wait(200);
+         m.MouseButtonDown(0);
+       },
+       1,
+       {MouseLeftButton, MouseLeftButton},
+       500},
+      {"a second press within the pause is the same click",
+       [](TestMachine& m) {
+         m.MouseButtonDown(0);
+         m.Wait(50);
+         m.MouseButtonUp(0);
+         m.Wait(50);
+         m.MouseButtonDown(0);
+         m.Wait(50);
+         m.MouseButtonUp(0);
+         m.Wait(100);
+         m.PressKey('k');
+       },
+       1,
+       {MouseLeftButton, 'k'},
+       250},
       {"right button", [](TestMachine& m) { m.MouseButtonDown(2); }, 1, {MouseRightButton}, 200},
+      {"right button held acts once",
+       [](TestMachine& m) {
+         m.MouseButtonDown(2);
+         m.Wait(450);
+         m.MouseButtonUp(2);
+         m.PressKey('k');
+       },
+       1,
+       {MouseRightButton, 'k'},
+       450},
       {"a click whose release arrives with the press still clicks, once",
        [](TestMachine& m) {
          m.MouseButtonDown(0);
@@ -152,7 +203,7 @@ TEST_F(KeyInputTest, PassesOverKeysAndTheMouse) {
        },
        1,
        {MouseLeftButton, 'k'},
-       201},
+       200},
       {"both buttons give nothing",
        [](TestMachine& m) {
          m.MouseButtonDown(0);

@@ -197,6 +197,25 @@ TEST_F(MouseDriverTest, PlacingPutsThePointerOnTheNearestCell) {
   EXPECT_EQ(Position(), std::make_pair(0, 0));
 }
 
+// Around a child program the terminal sends no reports: a button held when it was handed over,
+// or pressed in reports the child left unread, would stay down for ever.
+TEST_F(MouseDriverTest, HandingTheTerminalOverAndBackForgetsTheButtons) {
+  Start();
+  Call(0);
+  Report(Kind::Press, 1, 1, 0);
+  Report(Kind::Press, 1, 1, 2);
+  SwapInterruptVectors();
+  EXPECT_EQ(Buttons(), 0);
+  Report(Kind::Press, 1, 1, 0);
+  SwapInterruptVectors();
+  EXPECT_EQ(Buttons(), 0);
+  EXPECT_EQ(Call(5, 0).bx, 0);
+  EXPECT_EQ(Call(5, 1).bx, 0);
+  Report(Kind::Press, 1, 1, 0);
+  EXPECT_EQ(Buttons(), 1);
+  EXPECT_EQ(Call(5, 0).bx, 1);
+}
+
 TEST_F(MouseDriverTest, ResetClearsCountsButKeepsHeldButtons) {
   Start();
   Call(0);

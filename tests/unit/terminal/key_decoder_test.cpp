@@ -309,6 +309,26 @@ TEST(KeyDecoder, CutSequenceTimesOutIntoNothing) {
   }
 }
 
+// The terminal goes to another program: what waits settles at once, as if it had timed out.
+TEST(KeyDecoder, CutSettlesWhatWaitsAtOnce) {
+  struct Case {
+    std::string bytes;
+    std::vector<InputEvent> expected;
+  };
+  const std::vector<Case> cases = {
+      {"\x1b", Keys({Char(27)})},    {"\x1b[<0;40;1", {}},     {"\x1b[1;5", {}},
+      {"\x1b[", Keys({Scan(0x1A)})}, {"a", Keys({Char('a')})},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    std::vector<InputEvent> events;
+    decoder.Feed(c.bytes, 1000, events);
+    decoder.Cut(events);
+    EXPECT_EQ(Describe(events), Describe(c.expected)) << Printable(c.bytes);
+    EXPECT_FALSE(decoder.Deadline().has_value()) << Printable(c.bytes);
+  }
+}
+
 TEST(KeyDecoder, Utf8TextToCodePage437) {
   ExpectDecodes({
       {"\xc3\xa9", Keys({Char(0x82)})},      // é
