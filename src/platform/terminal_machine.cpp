@@ -36,6 +36,12 @@ namespace {
 
 constexpr std::string_view kMouseOn = "\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1003l\x1b[?1006l";
+// A device status request (DSR 5), which every terminal with a mouse answers: what it sent
+// before its answer comes before it.
+constexpr std::string_view kAskStatus = "\x1b[5n";
+// A terminal that never answers costs this once a hand-over; one behind a slow link answers
+// well within it.
+constexpr int kStatusAnswerMs = 1000;
 constexpr std::string_view kClear = "\x1b[0m\x1b[H\x1b[2J";
 // The left and right margins' mode (DECLRMM) off, as the renderer expects it and as a program
 // before may have left it, then a question about it (DECRQM), whose answer says whether the
@@ -186,6 +192,8 @@ class TerminalMachine : public Machine {
     out += ExitModes();
     out += kClear;
     WriteTerminal(out);
+    // The mouse is off from here on: what it sent before is no one's input.
+    if (mouseOn_) ReadPendingInput(true);
     mouseOn_ = false;
     renderer_.Cleared();
     renderer_.CursorReset(Cursor());
@@ -302,7 +310,7 @@ class TerminalMachine : public Machine {
     // The child must not read the reports the terminal sent before it stopped sending them.
     if (mouseOn_) {
       WriteTerminal(kMouseOff);
-      ReadPendingInput();
+      ReadPendingInput(true);
     }
     LendTerminal();
     handedOver_ = true;
@@ -389,7 +397,7 @@ class TerminalMachine : public Machine {
     EnterRawMode();
     if (ChoosesOnly()) EnterAlternateScreen();
     WriteTerminal(modesAfterChild_);
-    ReadPendingInput();
+    ReadPendingInput(mouseAvailable_);
     if (mouseOn_) WriteTerminal(kMouseOn);
     renderer_.ContentsUnknown(WholeScreenWrites());
   }
@@ -399,24 +407,35 @@ class TerminalMachine : public Machine {
   void PutBack() {
     if (mouseOn_ && !handedOver_) {
       WriteTerminal(kMouseOff);
-      ReadPendingInput();
+      ReadPendingInput(true);
       mouseOn_ = false;
     }
     RestoreTerminal();
   }
 
-  // Whatever the terminal sent that is still unread, without waiting for more. A sequence cut
-  // short ends with it: its tail, if it comes, is no key of this program.
-  void ReadPendingInput() {
+  // Whatever the terminal sent that is still unread. Asked, the terminal answers after the modes
+  // just written, and input is read up to its answer: the reports it sent before it took the
+  // mouse off are read too, however long the way. A sequence cut short ends with it: its tail,
+  // if it comes, is no key of this program.
+  void ReadPendingInput(bool ask) {
+    bool answered = !(ask && WriteTerminal(kAskStatus));
+    const std::uint64_t until = NowMs() + kStatusAnswerMs;
     std::vector<InputEvent> events;
     for (;;) {
+      const std::uint64_t now = NowMs();
+      const int timeout = answered || now >= until ? 0 : static_cast<int>(until - now);
       pollfd input{STDIN_FILENO, POLLIN, 0};
-      if (poll(&input, 1, 0) <= 0 || (input.revents & POLLIN) == 0) break;
+      const int ready = poll(&input, 1, timeout);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0 || (input.revents & POLLIN) == 0) break;
       char buffer[4096];
       const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
       decoder_.Feed({buffer, static_cast<std::size_t>(got)}, NowMs(), events);
+      answered = answered || std::any_of(events.begin(), events.end(), [](const InputEvent& e) {
+                   return std::holds_alternative<StatusReport>(e);
+                 });
     }
     decoder_.Cut(events);
     Deliver(events);
@@ -430,7 +449,7 @@ class TerminalMachine : public Machine {
 
   // To the keyboard buffer and the mouse driver; true when anything was delivered.
   bool Deliver(std::vector<InputEvent>& events) {
-    TakeModeReports(events);
+    TakeAnswers(events);
     FoldMouseRows(events);
     if (events.empty()) return false;
     DeliverInput(events);
@@ -454,8 +473,9 @@ class TerminalMachine : public Machine {
   }
 
   // The terminal's answers are no input of the DOS machine.
-  void TakeModeReports(std::vector<InputEvent>& events) {
+  void TakeAnswers(std::vector<InputEvent>& events) {
     std::erase_if(events, [this](const InputEvent& event) {
+      if (std::holds_alternative<StatusReport>(event)) return true;
       const auto* report = std::get_if<ModeReport>(&event);
       if (report == nullptr) return false;
       if (report->mode == kMarginsMode && (report->state == 1 || report->state == 2)) {

@@ -27,4 +27,8 @@ struct ModeReport {
   int state = 0;
 };
 
-using InputEvent = std::variant<BiosKey, MouseReport, ModeReport>;
+// The terminal's answer to a device status request (DSR 5, ESC [ 5 n): what it sent before the
+// answer has arrived before it.
+struct StatusReport {};
+
+using InputEvent = std::variant<BiosKey, MouseReport, ModeReport, StatusReport>;

@@ -477,6 +477,13 @@ void KeyDecoder::FinishSequence(std::vector<InputEvent>& out) {
     return;
   }
 
+  if (introducer == '[' && final == 'n' && (body == "0" || body == "3")) {
+    // The answer to a device status request: ESC [ 0 n, ready (3: a fault, an answer all the
+    // same).
+    out.emplace_back(StatusReport{});
+    return;
+  }
+
   const auto params = ParseParameters(body);
   if (!params || params->size() > 2) return;
   std::string key;

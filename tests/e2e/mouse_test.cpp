@@ -185,24 +185,30 @@ std::string ReadingViewer(const std::string& log) {
 // is not taken for held, so that it neither picks again by itself nor swallows Escape.
 class MouseHandOverTest : public MouseTest {
  protected:
-  void ClickStartsTheViewer(bool releaseInThePause) {
+  enum class Release {
+    kInThePause,  // a quick click, released while the key reader pauses
+    // A slow click, released before the terminal has taken in what the program wrote since the
+    // press (a slow link): to the terminal the mouse is still on.
+    kBeforeTheTerminalTakesTheMouseOff,
+    kWhileTheViewerRuns,  // a terminal with the mouse off sends no release
+  };
+
+  void ClickStartsTheViewer(Release release) {
     directory_.AddProgram("VIEWERS/LIST.COM",
                           ReadingViewer(directory_.Path() + "/VIEWERS/READ.LOG"));
     ASSERT_TRUE(RunToList(Options()));
     ASSERT_TRUE(Act(std::string(xterm::kRight) + std::string(xterm::kRight), 3));
 
     session_->Send(xterm::MousePress(0, 40, 13));
-    if (releaseInThePause) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (release != Release::kWhileTheViewerRuns) {
+      std::this_thread::sleep_for(release == Release::kInThePause ? std::chrono::milliseconds(100)
+                                                                  : kSlowClick);
+      ASSERT_TRUE(session_->MouseTracking());
       session_->Send(xterm::MouseRelease(0, 40, 13));
     }
     ASSERT_TRUE(session_->WaitFor([&] { return session_->Text(1, 1, 12) == "VIEWER READS"; },
                                   "the viewer"));
-    // Tracking is off while the viewer runs: a terminal sends the release no more.
     EXPECT_FALSE(session_->MouseTracking());
-    if (!releaseInThePause && session_->MouseTracking()) {
-      session_->Send(xterm::MouseRelease(0, 40, 13));
-    }
     session_->Send("q");
     ASSERT_TRUE(session_->WaitFor([&] { return KeyPromptShown(*session_); }, "the key prompt"));
     EXPECT_EQ(directory_.Contents("VIEWERS/READ.LOG"), "");
@@ -217,11 +223,15 @@ class MouseHandOverTest : public MouseTest {
 };
 
 TEST_F(MouseHandOverTest, ReleasedWhileTheReaderPauses) {
-  ClickStartsTheViewer(true);
+  ClickStartsTheViewer(Release::kInThePause);
+}
+
+TEST_F(MouseHandOverTest, ReleasedBeforeTheTerminalTakesTheMouseOff) {
+  ClickStartsTheViewer(Release::kBeforeTheTerminalTakesTheMouseOff);
 }
 
 TEST_F(MouseHandOverTest, ReleasedWhileTheViewerRuns) {
-  ClickStartsTheViewer(false);
+  ClickStartsTheViewer(Release::kWhileTheViewerRuns);
 }
 
 }  // namespace

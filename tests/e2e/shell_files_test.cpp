@@ -1,7 +1,9 @@
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "e2e/harness/quorvantel_session.h"
@@ -259,6 +261,26 @@ TEST_P(ShellFilesTest, TheCompletionKeepsAFileNameWhole) {
     ASSERT_TRUE(session_->WaitFor([&] { return !ScreenHas(*session_, "--choose-file="); },
                                   "the screen cleared"));
   }
+}
+
+// A slow click picks, and its release comes before the terminal has taken in the program's
+// last output (to the terminal the mouse is still on): the program reads it, and the command
+// line gets the path alone.
+TEST_P(ShellFilesTest, AClickLeavesNoMouseReportOnTheCommandLine) {
+  session_->Send("printf '<%s>\\n' \x1bi");
+  ASSERT_TRUE(EnterMyDocs());
+  session_->Send(xterm::kEnd);
+  ASSERT_TRUE(session_->WaitForIdle());
+  session_->Send(xterm::MousePress(0, 40, 13));
+  std::this_thread::sleep_for(std::chrono::milliseconds(450));
+  ASSERT_TRUE(session_->MouseTracking());
+  session_->Send(xterm::MouseRelease(0, 40, 13));
+  ASSERT_TRUE(session_->WaitFor([&] { return !session_->AltScreen(); }, "the shell's screen"));
+  ASSERT_TRUE(WaitForScreenText(*session_, "file.txt"));
+  ASSERT_TRUE(session_->WaitForIdle());
+  EXPECT_FALSE(ScreenHas(*session_, "40;13")) << session_->ScreenDump();
+  session_->Send("\r");
+  EXPECT_TRUE(WaitForScreenText(*session_, "<" + files_.Path() + "/My Docs/it's a file.txt>"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, ShellFilesTest, testing::Values("bash", "zsh", "fish"), ShellName);

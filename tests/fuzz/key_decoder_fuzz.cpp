@@ -22,9 +22,8 @@ void CheckEvents(const std::vector<InputEvent>& events) {
     } else if (const auto* mouse = std::get_if<MouseReport>(&event)) {
       Check(mouse->col >= 0 && mouse->row >= 0, "mouse cells are non-negative");
       Check(mouse->button >= 0 && mouse->button <= 2, "mouse button is 0, 1 or 2");
-    } else {
-      const auto& mode = std::get<ModeReport>(event);
-      Check(mode.mode >= 0 && mode.state >= 0, "a mode report's numbers are non-negative");
+    } else if (const auto* mode = std::get_if<ModeReport>(&event)) {
+      Check(mode->mode >= 0 && mode->state >= 0, "a mode report's numbers are non-negative");
     }
   }
 }

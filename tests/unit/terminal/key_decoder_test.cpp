@@ -15,6 +15,8 @@ std::string Describe(const InputEvent& event) {
     std::snprintf(text, sizeof text, "key %02X:%02X", key->ch, key->scan);
   } else if (const auto* mode = std::get_if<ModeReport>(&event)) {
     std::snprintf(text, sizeof text, "mode %d is %d", mode->mode, mode->state);
+  } else if (std::holds_alternative<StatusReport>(event)) {
+    std::snprintf(text, sizeof text, "status");
   } else {
     const auto& m = std::get<MouseReport>(event);
     static const char* const kKinds[] = {"motion", "press", "release", "wheel-up", "wheel-down"};
@@ -421,6 +423,21 @@ TEST(KeyDecoder, ModeReportsAreNoKeys) {
       {"\x1b[?69;0$y", "mode 69 is 0"},
       {"\x1b[?69$yx", "key 78:00"},   // no state: swallowed
       {"\x1b[69;1$yx", "key 78:00"},  // an ANSI mode's answer: not asked, swallowed
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Describe(Decode(c.bytes)), c.events) << Printable(c.bytes);
+  }
+}
+
+TEST(KeyDecoder, StatusReportsAreNoKeys) {
+  const struct {
+    const char* bytes;
+    const char* events;
+  } cases[] = {
+      {"a\x1b[0nb", "key 61:00, status, key 62:00"},
+      {"\x1b[3n", "status"},
+      {"\x1b[5nx", "key 78:00"},  // the request itself, echoed: swallowed
+      {"\x1b[nx", "key 78:00"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Describe(Decode(c.bytes)), c.events) << Printable(c.bytes);
