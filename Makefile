@@ -36,7 +36,7 @@ help:
 	@echo 'make build     build the program, its drive Z:, the tests and the benchmarks'
 	@echo 'make install   install under PREFIX (/usr/local); DESTDIR stages it elsewhere'
 	@echo 'make deb       the Debian package, built from the program alone in build-deb'
-	@echo 'make bench     the benchmarks against nnn, lf, vifm, mc and ranger'
+	@echo 'make bench     the benchmarks against nnn, lf, vifm, mc, ranger and fzf'
 	@echo 'make pictures  the README'"'"'s screenshot and the benchmark README'"'"'s plot, made anew'
 	@echo 'make fuzz      every fuzz target for FUZZ_SECONDS (60) over its corpus'
 	@echo 'make format    clang-format every source file'
@@ -122,10 +122,11 @@ clean:
 	rm -rf "$(BUILD)" "$(SANBUILD)" "$(FUZZBUILD)" "$(DEBBUILD)" "$(BENCHBUILD)"
 
 # Benchmarks, in a Release build of their own, never run by `make test`. As root the peers they
-# measure against (nnn, lf, vifm, mc, ranger) are installed first; otherwise those present are
-# measured. Figures: $(BENCHBUILD)/bench-results.txt and .json, micro-results.json.
+# measure against (nnn, lf, vifm, mc, ranger, fzf) are installed first; otherwise those present
+# are measured. Figures: $(BENCHBUILD)/bench-results.txt and .json, large-results.json,
+# picker-results.json, micro-results.json.
 BENCHBUILD     ?= build-bench
-BENCH_PACKAGES := pkg-config libvterm-dev libbenchmark-dev nnn lf vifm mc ranger
+BENCH_PACKAGES := pkg-config libvterm-dev libbenchmark-dev nnn lf vifm mc ranger fzf
 BENCHARGS      ?=
 
 .PHONY: bench bench-deps
@@ -145,7 +146,8 @@ bench: bench-deps
 	    --benchmark_out_format=json; \
 	fi
 	"$(BENCHBUILD)/bench/terminal_bench" --json "$(BENCHBUILD)/bench-results.json" \
-	  --large-json "$(BENCHBUILD)/large-results.json" --table "$(BENCHBUILD)/bench-results.txt" \
+	  --large-json "$(BENCHBUILD)/large-results.json" \
+	  --picker-json "$(BENCHBUILD)/picker-results.json" --table "$(BENCHBUILD)/bench-results.txt" \
 	  $(BENCHARGS)
 
 # The pictures the READMEs show, made anew: doc/screenshot.svg from the program run at 80x25 in

@@ -19,6 +19,7 @@
 #include "bench_tree.h"
 #include "large_directory.h"
 #include "peers.h"
+#include "picker_figures.h"
 #include "pty_session.h"
 #include "report.h"
 
@@ -34,7 +35,9 @@ struct Options {
   std::vector<int> sizes = {40, 1500, 30000};
   std::string largeJsonPath = "large-results.json";
   std::vector<int> largeSizes = {1000, 20000, 30000};
-  int listings = 10;               // re-listings of ours per large directory
+  int listings = 10;      // re-listings of ours per large directory
+  int pickerSize = 1500;  // entries of the picking figures' directory; 0: none
+  std::string pickerJsonPath = "picker-results.json";
   std::vector<std::string> tools;  // empty: all that are installed
   int keys = 200;
   int runs = 5;
@@ -57,7 +60,8 @@ std::vector<std::string> SplitList(const std::string& text) {
   std::cerr << "usage: terminal_bench [--binary PATH] [--json FILE] [--table FILE]\n"
                "  [--sizes 40,1500,30000] [--tools quorvantel,nnn,...] [--keys N] [--runs N]\n"
                "  [--quiet-ms N] [--idle-s N] [--verbose]\n"
-               "  [--large-json FILE] [--large-sizes 1000,20000,30000] [--listings N]\n";
+               "  [--large-json FILE] [--large-sizes 1000,20000,30000] [--listings N]\n"
+               "  [--picker-json FILE] [--picker-size 1500]\n";
   std::exit(2);
 }
 
@@ -87,6 +91,10 @@ Options ParseOptions(int argc, char** argv) {
       }
     } else if (arg == "--listings") {
       options.listings = std::max(1, std::stoi(value()));
+    } else if (arg == "--picker-json") {
+      options.pickerJsonPath = value();
+    } else if (arg == "--picker-size") {
+      options.pickerSize = std::max(0, std::stoi(value()));
     } else if (arg == "--tools") {
       options.tools = SplitList(value());
     } else if (arg == "--keys") {
@@ -418,6 +426,56 @@ LargeResult MeasureLarge(const Tool& tool, const std::string& directory, int ent
   return result;
 }
 
+// fzf as a picker of the tree: `find` output filtered, started by a shell as a script would.
+std::optional<Tool> FzfTool() {
+  if (access("/usr/bin/fzf", X_OK) != 0 || access("/usr/bin/find", X_OK) != 0) return std::nullopt;
+  Tool fzf;
+  fzf.name = "fzf";
+  fzf.program = "/bin/sh";
+  fzf.arguments = {"-c", "/usr/bin/find . | /usr/bin/fzf"};
+  return fzf;
+}
+
+// The picking figures: ours in --choose-dir, the peers as they start, from the fork to the
+// whole first list with no designed delay taken off; then the plain start-up's bytes with
+// xterm's entry and with GNU screen's.
+PickerResult MeasurePicker(const Tool& tool, const std::string& directory, int entries,
+                           const std::string& home, const Options& options) {
+  PickerResult result;
+  result.tool = tool.name;
+  result.entries = entries;
+  Launch choose = ToolLaunch(tool, directory, home);
+  if (tool.name == "quorvantel") choose.arguments = {"--choose-dir=" + home + "/chosen-dir"};
+  for (int run = 0; run < options.runs; ++run) {
+    PtySession session(choose);
+    session.Start();
+    const StartUp startUp = WaitForListing(session, entries);
+    if (!startUp.listed) {
+      result.error = "no listing within 120 s";
+      return result;
+    }
+    result.chooseMs.push_back(Ms(*startUp.listed - session.Started()));
+    session.Finish();
+  }
+  result.chooseMedianMs = Median(result.chooseMs);
+  for (const char* term : {"xterm-256color", "screen"}) {
+    Launch plain = ToolLaunch(tool, directory, home);
+    plain.environment["TERM"] = term;
+    PtySession session(plain);
+    session.Start();
+    const StartUp startUp = WaitForListing(session, entries);
+    if (!startUp.listed) {
+      result.error = std::string("no listing with TERM=") + term + " within 120 s";
+      return result;
+    }
+    (std::string(term) == "screen" ? result.screenBytes : result.xtermBytes) =
+        static_cast<double>(startUp.bytes);
+    if (options.verbose) std::cerr << session.ScreenText();
+    session.Finish();
+  }
+  return result;
+}
+
 int Main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   const std::vector<Tool> tools = ToolsToRun(options.binary, options.tools);
@@ -451,14 +509,33 @@ int Main(int argc, char** argv) {
     }
   }
 
-  const std::string table =
-      Table(results, options.sizes, names) + LargeTable(large, options.largeSizes);
+  std::vector<PickerResult> picking;
+  if (options.pickerSize > 0) {
+    const std::string directory = PopulateTree(tree, "medium", options.pickerSize);
+    std::vector<Tool> pickers;
+    for (const Tool& tool : tools) {
+      if (tool.name == "quorvantel" || tool.name == "nnn") pickers.push_back(tool);
+    }
+    const bool wanted =
+        options.tools.empty() ||
+        std::find(options.tools.begin(), options.tools.end(), "fzf") != options.tools.end();
+    if (const auto fzf = FzfTool(); fzf && wanted) pickers.push_back(*fzf);
+    for (const Tool& tool : pickers) {
+      std::cerr << "terminal_bench: " << tool.name << ", picking in " << options.pickerSize
+                << " entries\n";
+      picking.push_back(MeasurePicker(tool, directory, options.pickerSize, home, options));
+    }
+  }
+
+  std::string table = Table(results, options.sizes, names) + LargeTable(large, options.largeSizes);
+  if (!picking.empty()) table += PickerTable(picking, large, options.largeSizes);
   std::cout << table;
   std::ofstream(options.tablePath) << table;
   std::ofstream(options.jsonPath) << Json(results, DescribeMachine(), options.keys, options.runs);
   std::ofstream(options.largeJsonPath) << LargeJson(large);
-  std::cout << "figures: " << options.jsonPath << ", " << options.largeJsonPath
-            << ", table: " << options.tablePath << '\n';
+  std::ofstream(options.pickerJsonPath) << PickerJson(picking);
+  std::cout << "figures: " << options.jsonPath << ", " << options.largeJsonPath << ", "
+            << options.pickerJsonPath << ", table: " << options.tablePath << '\n';
   return 0;
 }
 
