@@ -78,7 +78,12 @@ void ShowTitleScreen() {
   PutText(1, kStatusRow, fore, back, " ESC=exit");
   FillRect(1, 2, kScreenCols, kStatusRow - 1, back, 0, '.');
   HideCursor();
-  TypeTitle(36, 1, fore, back, kTitle);
+  // A script waiting for a pick gets its list at once: no clicks, no half second.
+  if (ChoiceRequested() || DirChoiceRequested()) {
+    PutText(36, 1, fore, back, kTitle);
+  } else {
+    TypeTitle(36, 1, fore, back, kTitle);
+  }
   PutText(68, kStatusRow, PickerSettings.BarBack, back, " Version " + std::string(kTitleVersion));
 }
 

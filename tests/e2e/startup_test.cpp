@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <vterm.h>
 
 #include <cstring>
 #include <filesystem>
@@ -206,6 +207,72 @@ TEST_F(StartupTest, RefusesAnUnknownOptionBeforeDrawing) {
       {"--", WithArguments({"--"}), "quorvantel: unknown option -- (see --help)"},
   };
   for (const RefusedTerminal& refused : cases) ExpectRefused(directory_.Path(), refused);
+}
+
+// How the title came onto the terminal, replayed from the program's output byte by byte: the
+// first letter to show in its first column, and the title row's text when the list window's
+// corner first stood.
+struct TitleArrival {
+  char firstLetter = 0;
+  std::string titleAtWindow;
+};
+
+TitleArrival ReplayTitle(const std::string& raw) {
+  VTerm* vt = vterm_new(25, 80);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_enable_altscreen(screen, 1);
+  vterm_screen_reset(screen, 1);
+  const auto at = [&](int col, int row) {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen, VTermPos{row - 1, col - 1}, &cell);
+    return cell.chars[0];
+  };
+  TitleArrival arrival;
+  for (const char byte : raw) {
+    vterm_input_write(vt, &byte, 1);
+    if (arrival.firstLetter == 0 && at(36, 1) != 0 && at(36, 1) != ' ') {
+      arrival.firstLetter = static_cast<char>(at(36, 1));
+    }
+    if (arrival.titleAtWindow.empty() && at(5, 3) == U'\u250c') {
+      for (int col = 36; col <= 45; ++col) arrival.titleAtWindow += static_cast<char>(at(col, 1));
+    }
+  }
+  vterm_free(vt);
+  return arrival;
+}
+
+// A script waiting for a pick gets the title whole at once, without clicks, and the list after
+// it; the plain mode types the title, which grows from its last letter.
+TEST_F(StartupTest, ChooseModesDrawTheTitleWholeAtOnceThePlainModeTypesIt) {
+  directory_.AddFile("README.TXT", "hello\n");
+  ScratchDirectory out;
+  struct Case {
+    const char* mode;
+    std::vector<std::string> arguments;
+    char firstLetter;
+  };
+  const std::vector<Case> cases = {
+      {"--choose-file", {"--choose-file=" + out.Path() + "/pick"}, 'Q'},
+      {"--choose-file0", {"--choose-file0=" + out.Path() + "/pick"}, 'Q'},
+      {"--choose-dir", {"--choose-dir=" + out.Path() + "/dir"}, 'Q'},
+      {"plain", {}, 'l'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    RunOptions run;
+    run.arguments = c.arguments;
+    ASSERT_TRUE(Run(run));
+    TerminalSession& session = *session_;
+    ASSERT_TRUE(WaitForListing(session, "D:\\*.*", 1));
+    EXPECT_EQ(session.Text(36, 1, 10), "Quorvantel");
+    const TitleArrival arrival = ReplayTitle(session.RawOutput());
+    EXPECT_EQ(arrival.firstLetter, c.firstLetter) << Escaped(session.RawOutput());
+    EXPECT_EQ(arrival.titleAtWindow, "Quorvantel");
+    EXPECT_EQ(Bells(session), 0);
+    session.Send(xterm::kEscape);
+    EXPECT_TRUE(session.WaitExit().has_value());
+  }
 }
 
 TEST_F(StartupTest, FatalSignalDuringTheTitleLeavesTheTerminalAsFound) {

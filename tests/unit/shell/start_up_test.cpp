@@ -196,6 +196,29 @@ TEST(ShowTitleScreen, TypesTheTitleFromItsLastLetterInTenClicks) {
   EXPECT_EQ(machine.bells, 0) << "clicks are too short to ring";
 }
 
+TEST(ShowTitleScreen, AChooseModeDrawsTheWholeTitleAtOnceWithoutAClick) {
+  struct Case {
+    const char* mode;
+    bool file;
+    bool dir;
+  };
+  for (const Case& c : {Case{"--choose-file", true, false}, Case{"--choose-dir", false, true},
+                        Case{"both", true, true}}) {
+    SCOPED_TRACE(c.mode);
+    TestMachineOptions options;
+    options.choiceRequested = c.file;
+    options.dirChoiceRequested = c.dir;
+    ClickWatchingMachine machine(options);
+    StartTestProgram(machine);
+    const std::uint64_t start = machine.NowMs();
+    ShowTitleScreen();
+    EXPECT_TRUE(machine.clicks.empty());
+    EXPECT_TRUE(machine.tones.empty());
+    EXPECT_EQ(machine.NowMs(), start) << "no delay before the list";
+    ExpectTitleScreen(machine, {0x1F, 0x01, 0x13});
+  }
+}
+
 TEST(Farewell, FreesTheSavedScreenAndSaysGoodbyeOnAnEmptyScreen) {
   TestMachine machine;
   StartTestProgram(machine);
