@@ -32,7 +32,7 @@ void FindFirstEntry(std::string_view pathWithMask, std::uint8_t attr, FoundEntry
   Machine& machine = TheMachine();
   // What the caller drew before the search (the picker's "Reading files") is seen while the
   // directory is read, however long that takes.
-  machine.Present();
+  machine.PresentBeforeSearch();
   found.results.reset();
   found.next = 0;
   found.ReadError = kDosOk;

@@ -20,6 +20,9 @@ class Machine {
   virtual int StartRows() const = 0;  // 25 to 50
   virtual bool Monochrome() const = 0;
   virtual void Present() = 0;
+  // Before a directory search: what was drawn (the picker's "Reading files") is seen while the
+  // directory is read.
+  virtual void PresentBeforeSearch() { Present(); }
   virtual void ClearTerminal() = 0;  // blank in the terminal's default colours, cursor home
   virtual void ResetTerminal() = 0;  // the terminal as found at start, cleared
   virtual void WriteLine(std::string_view cp437) = 0;

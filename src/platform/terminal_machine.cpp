@@ -168,18 +168,14 @@ class TerminalMachine : public Machine {
   int StartRows() const override { return rows_; }
   bool Monochrome() const override { return monochrome_; }
 
-  void Present() override {
-    HandleEvents();
-    if (handedOver_) return;
-    std::string out;
-    CursorState cursor = Cursor();
-    // A cursor on a folded row is off the terminal, and hidden.
-    cursor.row = static_cast<std::uint8_t>(fold_.TerminalRowOf(cursor.row - 1) + 1);
-    renderer_.Render(
-        fold_.View({VideoMemory(), static_cast<std::size_t>(ScreenRows) * kScreenCols}), cursor,
-        WholeScreenWrites(), out);
-    if (!out.empty()) WriteTerminal(out);
-  }
+  void Present() override { Draw(false); }
+
+  // Until the first wait for input, the searches are those of the first listing, whose window
+  // stands over the title screen: its blanks are left to the list, which covers them with what
+  // it shows, so that each is written once. The title screen's dots stand behind the note
+  // meanwhile. Later listings show their blanks at once, so that no earlier list stays behind
+  // the note while a directory is read.
+  void PresentBeforeSearch() override { Draw(!waitedForInput_); }
 
   void ClearTerminal() override {
     WriteTerminal(kClear);
@@ -219,6 +215,7 @@ class TerminalMachine : public Machine {
   }
 
   bool PumpInput(int maxWaitMs) override {
+    waitedForInput_ = true;
     fileSystem_.EndSnapshot();
     HandleEvents();
     const std::uint64_t start = NowMs();
@@ -456,6 +453,19 @@ class TerminalMachine : public Machine {
     return true;
   }
 
+  void Draw(bool holdNewBlanks) {
+    HandleEvents();
+    if (handedOver_) return;
+    std::string out;
+    CursorState cursor = Cursor();
+    // A cursor on a folded row is off the terminal, and hidden.
+    cursor.row = static_cast<std::uint8_t>(fold_.TerminalRowOf(cursor.row - 1) + 1);
+    renderer_.Render(
+        fold_.View({VideoMemory(), static_cast<std::size_t>(ScreenRows) * kScreenCols}), cursor,
+        WholeScreenWrites(), out, holdNewBlanks);
+    if (!out.empty()) WriteTerminal(out);
+  }
+
   void HandleEvents() {
     const TerminalEvents events = TakeTerminalEvents();
     if (events.resized) {
@@ -518,6 +528,7 @@ class TerminalMachine : public Machine {
   std::uint8_t childExitCode_ = 0;
   bool mouseOn_ = false;
   bool handedOver_ = false;
+  bool waitedForInput_ = false;
   std::vector<std::string> arguments_;
   DosFileSystem fileSystem_;
   std::string drivesSetting_;  // QUORVANTEL_DRIVES as found at start

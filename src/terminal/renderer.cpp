@@ -635,9 +635,17 @@ void Renderer::SendRow(std::span<const Cell> cells, int row, int cols, std::stri
     if (ahead >= cols) return std::nullopt;
     return StyleOf(cells[base + ahead].attr);
   };
+  const auto newBlank = [&](int col) {
+    if (col < 0 || col >= cols) return false;
+    const Cell want = Shown(cells[base + col]);
+    return BlankGlyph(want.ch) && !SameCell(want, shown_[base + col]);
+  };
   for (int col = 0; col < cols; ++col) {
     const Cell want = Shown(cells[base + col]);
     if (SameCell(want, shown_[base + col])) continue;
+    // Held blanks come in runs: a blank between two words is sent with them, so that a text
+    // reads whole.
+    if (holdNewBlanks_ && newBlank(col) && (newBlank(col - 1) || newBlank(col + 1))) continue;
     // Only cells between the margins are written while they are set.
     const int marginRight = marginRight_ < 0 ? termCols_ - 1 : marginRight_;
     if (col < marginLeft_ || col > marginRight) ResetMargins(out);
@@ -716,14 +724,20 @@ void Renderer::SendRow(std::span<const Cell> cells, int row, int cols, std::stri
 }
 
 void Renderer::Render(std::span<const Cell> cells, const CursorState& cursor,
-                      std::uint32_t wholeScreenWrites, std::string& out) {
+                      std::uint32_t wholeScreenWrites, std::string& out, bool holdNewBlanks) {
   if (!lastCells_.empty() && lastCells_.size() == cells.size() &&
       std::memcmp(lastCells_.data(), cells.data(), cells.size_bytes()) == 0 &&
       std::memcmp(&lastCursor_, &cursor, sizeof cursor) == 0 &&
       lastWholeScreenWrites_ == wholeScreenWrites) {
     return;
   }
-  lastCells_.assign(cells.begin(), cells.end());
+  // The blanks held back are still to be sent, for the same cells too.
+  if (holdNewBlanks) {
+    lastCells_.clear();
+  } else {
+    lastCells_.assign(cells.begin(), cells.end());
+  }
+  holdNewBlanks_ = holdNewBlanks;
   lastCursor_ = cursor;
   lastWholeScreenWrites_ = wholeScreenWrites;
   const int rows = std::min<int>(cells.size() / kScreenCols, kMaxScreenRows);
@@ -738,12 +752,13 @@ void Renderer::Render(std::span<const Cell> cells, const CursorState& cursor,
   }
   if (repaint_) {
     Repaint(out);
-  } else if (known_ && capabilities_.scrollRegion) {
+  } else if (known_ && capabilities_.scrollRegion && !holdNewBlanks) {
     if (const auto scroll = FindScroll(cells, drawRows, drawCols)) {
       SendBestScroll(*scroll, cells, drawRows, drawCols, out);
     }
   }
   for (int row = 0; row < drawRows; ++row) SendRow(cells, row, drawCols, out);
+  holdNewBlanks_ = false;
 
   const int cursorRow = cursor.row - 1;
   const int cursorCol = cursor.col - 1;

@@ -59,9 +59,10 @@ class Renderer {
     return regionInDoubt_ || regionTop_ != 0 || regionBottom_ != -1 || marginsMode_;
   }
 
-  // Appends to out what brings the terminal to these cells (rows x 80) and this cursor.
+  // Appends to out what brings the terminal to these cells (rows x 80) and this cursor. With
+  // holdNewBlanks, blanks the terminal does not show yet are left to the next Render.
   void Render(std::span<const Cell> cells, const CursorState& cursor,
-              std::uint32_t wholeScreenWrites, std::string& out);
+              std::uint32_t wholeScreenWrites, std::string& out, bool holdNewBlanks = false);
   // Appends a move of the terminal's cursor to a cell, counted from 0; none to a cell beyond the
   // terminal.
   void MoveTo(int row, int col, std::string& out);
@@ -141,6 +142,7 @@ class Renderer {
   int marginRight_ = -1;
   // A resize left the terminal's region and margins in doubt: the next Render resets them.
   bool regionInDoubt_ = false;
+  bool holdNewBlanks_ = false;  // during a Render that leaves new blanks to the next one
   // What the last Render was given: the same again needs no work.
   std::vector<Cell> lastCells_;
   CursorState lastCursor_{};

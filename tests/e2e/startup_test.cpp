@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -209,36 +211,44 @@ TEST_F(StartupTest, RefusesAnUnknownOptionBeforeDrawing) {
   for (const RefusedTerminal& refused : cases) ExpectRefused(directory_.Path(), refused);
 }
 
-// How the title came onto the terminal, replayed from the program's output byte by byte: the
-// first letter to show in its first column, and the title row's text when the list window's
-// corner first stood.
+// Feeds the program's output to a fresh terminal of 80x25 byte by byte, and after each byte lets
+// `look` see the screen through the character of a cell (column and row from 1).
+void Replay(const std::string& raw,
+            const std::function<void(const std::function<std::uint32_t(int, int)>&)>& look) {
+  VTerm* vt = vterm_new(25, 80);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_enable_altscreen(screen, 1);
+  vterm_screen_reset(screen, 1);
+  const auto at = [screen](int col, int row) -> std::uint32_t {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen, VTermPos{row - 1, col - 1}, &cell);
+    return cell.chars[0] == 0 ? ' ' : cell.chars[0];
+  };
+  for (const char byte : raw) {
+    vterm_input_write(vt, &byte, 1);
+    look(at);
+  }
+  vterm_free(vt);
+}
+
+// How the title came onto the terminal: the first letter to show in its first column, and the
+// title row's text when the list window's corner first stood.
 struct TitleArrival {
   char firstLetter = 0;
   std::string titleAtWindow;
 };
 
 TitleArrival ReplayTitle(const std::string& raw) {
-  VTerm* vt = vterm_new(25, 80);
-  vterm_set_utf8(vt, 1);
-  VTermScreen* screen = vterm_obtain_screen(vt);
-  vterm_screen_enable_altscreen(screen, 1);
-  vterm_screen_reset(screen, 1);
-  const auto at = [&](int col, int row) {
-    VTermScreenCell cell;
-    vterm_screen_get_cell(screen, VTermPos{row - 1, col - 1}, &cell);
-    return cell.chars[0];
-  };
   TitleArrival arrival;
-  for (const char byte : raw) {
-    vterm_input_write(vt, &byte, 1);
-    if (arrival.firstLetter == 0 && at(36, 1) != 0 && at(36, 1) != ' ') {
+  Replay(raw, [&arrival](const auto& at) {
+    if (arrival.firstLetter == 0 && at(36, 1) != ' ') {
       arrival.firstLetter = static_cast<char>(at(36, 1));
     }
     if (arrival.titleAtWindow.empty() && at(5, 3) == U'\u250c') {
       for (int col = 36; col <= 45; ++col) arrival.titleAtWindow += static_cast<char>(at(col, 1));
     }
-  }
-  vterm_free(vt);
+  });
   return arrival;
 }
 
@@ -273,6 +283,40 @@ TEST_F(StartupTest, ChooseModesDrawTheTitleWholeAtOnceThePlainModeTypesIt) {
     session.Send(xterm::kEscape);
     EXPECT_TRUE(session.WaitExit().has_value());
   }
+}
+
+// The first list is drawn over the title screen once: while the directory is read the window's
+// frame and the "Reading files" note stand over the dots, and then each cell of the list goes
+// from its dot to what the list shows, with no blank between.
+TEST_F(StartupTest, TheFirstListIsWrittenOnceOverTheTitleScreen) {
+  // Names without a dot, which the title screen's dots would hide.
+  for (int i = 1; i <= 12; ++i) directory_.AddFile("FILE" + std::to_string(100 + i));
+  ASSERT_TRUE(Run());
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\*.*", 12));
+  bool noteSeen = false;
+  bool noteBeforeNames = false;
+  std::map<std::pair<int, int>, std::vector<std::uint32_t>> history;
+  Replay(session_->RawOutput(), [&](const auto& at) {
+    std::string note;
+    for (int col = 7; col <= 19; ++col) note += static_cast<char>(at(col, 8));
+    if (note == "Reading files") {
+      noteSeen = true;
+      noteBeforeNames = noteBeforeNames || at(7, 9) != 'F';
+    }
+    for (int row = 8; row <= 10; ++row) {
+      for (int col = 6; col <= 75; ++col) {
+        std::vector<std::uint32_t>& shown = history[{col, row}];
+        if (shown.empty() || shown.back() != at(col, row)) shown.push_back(at(col, row));
+      }
+    }
+  });
+  EXPECT_TRUE(noteSeen && noteBeforeNames);
+  for (const auto& [cell, shown] : history) {
+    if (shown.back() == ' ' || cell.second == 8) continue;
+    EXPECT_EQ(shown, (std::vector<std::uint32_t>{' ', '.', shown.back()}))
+        << "column " << cell.first << ", row " << cell.second;
+  }
+  ASSERT_TRUE(QuitToFarewell(*session_));
 }
 
 TEST_F(StartupTest, FatalSignalDuringTheTitleLeavesTheTerminalAsFound) {

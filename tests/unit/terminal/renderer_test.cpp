@@ -639,6 +639,37 @@ TEST_F(RendererTest, UnknownContentsSendWrittenCellsAndRepaintOnAWholeScreenWrit
   EXPECT_EQ(Flush(), "");
 }
 
+// A window drawn over rows of dots with its runs of blanks held back: the terminal shows its
+// frame and text over the dots, and the next Render, of the same cells, sends the blanks.
+TEST_F(RendererTest, HeldBackBlanksAreSentByTheNextRender) {
+  TerminalModel terminal(kRows, kScreenCols);
+  for (int row = 1; row <= kRows; ++row) PutText(1, row, std::string(80, '.'), 0x01);
+  terminal.Feed(Flush());
+  std::vector<Cell> held = cells;
+  for (int row = 5; row <= 9; ++row) {
+    for (int col = 10; col <= 40; ++col) {
+      const bool side = col == 10 || col == 40 || row == 5 || row == 9;
+      Put(col, row, side ? '#' : ' ', side ? 0x17 : 0x07);
+      if (side) held[(row - 1) * kScreenCols + col - 1] = {'#', 0x17};
+    }
+  }
+  // A blank alone, between the frame and a text or between two words, goes with them.
+  const std::string note = "Reading files";
+  PutText(12, 6, note, 0x8F);
+  held[5 * kScreenCols + 10] = {' ', 0x07};
+  for (std::size_t i = 0; i < note.size(); ++i) {
+    held[5 * kScreenCols + 11 + i] = {static_cast<std::uint8_t>(note[i]), 0x8F};
+  }
+
+  std::string out;
+  renderer.Render(cells, cursor, wholeScreenWrites, out, true);
+  terminal.Feed(out);
+  EXPECT_EQ(terminal.Difference(Painted(held, kRows, kScreenCols)), "");
+  terminal.Feed(Flush());
+  EXPECT_EQ(terminal.Difference(Painted(cells, kRows, kScreenCols)), "");
+  EXPECT_EQ(Flush(), "");
+}
+
 TEST_F(RendererTest, ClearedTerminalNeedsOnlyTheNonBlankCells) {
   PutText(1, 1, "Old", 0x1F);
   Flush();
