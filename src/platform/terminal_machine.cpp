@@ -628,7 +628,9 @@ std::unique_ptr<Machine> MakeTerminalMachine(int argc, char** argv) {
   if (entry) {
     facts.resets = entry->resets;
     const TerminfoCapabilities& found = entry->capabilities;
-    facts.capabilities = {.backColorErase = found.backColorErase,
+    // GNU screen erases in the default colours (unless its user turned defbce on), also under
+    // an entry such as xterm's that has bce.
+    facts.capabilities = {.backColorErase = found.backColorErase && !gnuScreen,
                           .scrollRegion = found.scrollRegion,
                           .eraseChars = found.eraseChars,
                           // Whatever TERM says: GNU screen repeats nothing, tmux only ASCII.

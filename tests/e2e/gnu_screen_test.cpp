@@ -42,6 +42,25 @@ TEST_F(GnuScreenTest, EscapeClosesTheDialogAndEndsTheProgram) {
   EXPECT_NE(session_->PrivateMode(1000), true);
 }
 
+// GNU screen erases in the default colours whatever the entry inside says: with xterm's entry,
+// which has bce, blanks in colour are written, not erased, and show their colour.
+TEST_F(GnuScreenTest, BlanksInColourShowTheirColourWithXtermsEntry) {
+  Multiplexer screen(MultiplexerKind::kGnuScreen, "xterm-256color");
+  if (const auto missing = screen.Missing()) GTEST_SKIP() << *missing;
+  session_ = std::make_unique<TerminalSession>(screen.Around(QuorvantelOptions(
+      directory_.Path(), {.setEnvironment = {{"QUORVANTEL_DRIVES", "D:" + directory_.Path()}}})));
+  ASSERT_TRUE(session_->Start());
+  ASSERT_TRUE(session_->WaitFor([&] { return ListingShown(*session_, "D:\\*.*", 1); },
+                                "the list inside GNU screen"));
+  ASSERT_TRUE(session_->WaitForIdle());
+  // The title and status rows' blanks on blue, the list's empty rows on black.
+  EXPECT_TRUE(ColoursIn(*session_, 1, 35, 1, palette::kBrightWhite, palette::kBlue));
+  EXPECT_TRUE(ColoursIn(*session_, 10, 67, 25, palette::kBrightWhite, palette::kBlue));
+  EXPECT_TRUE(ColoursIn(*session_, 6, 75, 12, palette::kBrightWhite, palette::kBlack));
+  session_->Send(xterm::kEscape);
+  ASSERT_TRUE(session_->WaitFor([&] { return FarewellShown(*session_); }, "the farewell"));
+}
+
 // GNU screen is told by STY, or by a TERM of its name outside tmux, which sets such a TERM too.
 TEST_F(GnuScreenTest, MouseIsOffUnderGnuScreenAlone) {
   struct Case {

@@ -284,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
     Multiplexers, MultiplexerMatrixTest,
     testing::Values(MatrixCase{"tmux", MultiplexerKind::kTmux, "tmux-256color"},
                     MatrixCase{"tmux/xterm", MultiplexerKind::kTmux, "xterm-256color"},
-                    MatrixCase{"screen", MultiplexerKind::kGnuScreen, "screen-256color"}),
+                    MatrixCase{"screen", MultiplexerKind::kGnuScreen, "screen-256color"},
+                    MatrixCase{"screen/xterm", MultiplexerKind::kGnuScreen, "xterm-256color"}),
     [](const testing::TestParamInfo<MatrixCase>& info) {
       std::string name;
       for (const char* c = info.param.name; *c != '\0'; ++c) {
