@@ -9,6 +9,7 @@
 
 #include "e2e/harness/quorvantel_session.h"
 #include "e2e/harness/terminal_session.h"
+#include "support/host_helpers.h"
 
 namespace e2e {
 namespace {
@@ -232,6 +233,32 @@ TEST_F(MouseHandOverTest, ReleasedBeforeTheTerminalTakesTheMouseOff) {
 
 TEST_F(MouseHandOverTest, ReleasedWhileTheViewerRuns) {
   ClickStartsTheViewer(Release::kWhileTheViewerRuns);
+}
+
+// The right button ends the run, and its slow release comes before the terminal has taken in
+// the program's last output: what the shell reads next holds none of it.
+TEST_F(MouseTest, ARightClickThatEndsTheRunLeavesNothingForTheShell) {
+  const std::string reader =
+      directory_.AddProgram("READER.SH", ReadingViewer(directory_.Path() + "/VIEWERS/READ.LOG"));
+  RunOptions run = Options({{"QUORVANTEL_DRIVES", "D:" + directory_.Path()}});
+  SessionOptions options = QuorvantelOptions(directory_.Path(), std::move(run));
+  options.program = "/bin/sh";
+  options.arguments = {"-c", ShellQuoted(QV_BINARY) + " '*.TXT'; " + ShellQuoted(reader)};
+  session_ = std::make_unique<TerminalSession>(std::move(options));
+  ASSERT_TRUE(session_->Start());
+  ASSERT_TRUE(session_->WaitFor([&] { return ListWindowShown(*session_); }, "the list"));
+  ASSERT_TRUE(session_->WaitForIdle());
+
+  session_->Send(xterm::MousePress(2, 40, 13));
+  std::this_thread::sleep_for(kSlowClick);
+  ASSERT_TRUE(session_->MouseTracking());
+  session_->Send(xterm::MouseRelease(2, 40, 13));
+  ASSERT_TRUE(session_->WaitFor([&] { return session_->Text(1, 2, 12) == "VIEWER READS"; },
+                                "the reader after the run"));
+  EXPECT_FALSE(session_->MouseTracking());
+  session_->Send("q");
+  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(0));
+  EXPECT_EQ(directory_.Contents("VIEWERS/READ.LOG"), "");
 }
 
 }  // namespace
