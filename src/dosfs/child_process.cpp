@@ -55,8 +55,8 @@ class IgnoredInterrupts {
 };
 
 // In the child between fork and exec: async-signal-safe calls only. A failed exec is reported
-// on reportFd when there is one.
-[[noreturn]] void StartChild(const char* path, char* const* argv, int reportFd) {
+// on reportFd when there is one; outputFd, when there is one, becomes standard output and error.
+[[noreturn]] void StartChild(const char* path, char* const* argv, int reportFd, int outputFd) {
   struct sigaction standard = {};
   standard.sa_handler = SIG_DFL;
   sigemptyset(&standard.sa_mask);
@@ -65,7 +65,7 @@ class IgnoredInterrupts {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  execv(path, argv);
+  if (outputFd < 0 || (dup2(outputFd, 1) >= 0 && dup2(outputFd, 2) >= 0)) execv(path, argv);
   // The pipe closes on a successful exec; only a failure writes to it.
   const int error = errno;
   while (reportFd >= 0 && write(reportFd, &error, sizeof error) < 0 && errno == EINTR) {
@@ -92,20 +92,27 @@ class ArgumentVector {
 }  // namespace
 
 std::uint16_t RunHostProgram(const std::string& hostPath, const std::vector<std::string>& arguments,
-                             std::uint8_t* exitCode) {
+                             std::uint8_t* exitCode, const std::string& outputLog) {
   if (exitCode != nullptr) *exitCode = 0;
   ArgumentVector argv(hostPath, arguments);
 
+  const int output =
+      outputLog.empty() ? -1 : open(outputLog.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  if (!outputLog.empty() && output < 0) return kDosAccessDenied;
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return kDosNotEnoughMemory;
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    if (output >= 0) close(output);
+    return kDosNotEnoughMemory;
+  }
   const IgnoredInterrupts ignored;
   const pid_t child = fork();
+  if (child == 0) StartChild(hostPath.c_str(), argv.Get(), report[1], output);
+  if (output >= 0) close(output);
   if (child < 0) {
     close(report[0]);
     close(report[1]);
     return kDosNotEnoughMemory;
   }
-  if (child == 0) StartChild(hostPath.c_str(), argv.Get(), report[1]);
   close(report[1]);
 
   int execError = 0;
@@ -141,7 +148,7 @@ std::optional<std::string> HostProgramOutput(const std::string& hostPath,
   const pid_t child = fork();
   if (child == 0) {
     if (dup2(null, 0) < 0 || dup2(output[1], 1) < 0 || dup2(null, 2) < 0) _exit(127);
-    StartChild(hostPath.c_str(), argv.Get(), -1);
+    StartChild(hostPath.c_str(), argv.Get(), -1, -1);
   }
   close(null);
   close(output[1]);

@@ -106,6 +106,26 @@ std::optional<std::string> ReadSettingsFile(const std::string& path) {
   return content.str();
 }
 
+// The end of what a log holds, where a program says why it stopped.
+std::string LogTail(const std::string& path) {
+  constexpr std::streamoff kTail = 4096;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return "";
+  const std::streamoff size = in.tellg();
+  in.seekg(size > kTail ? size - kTail : 0);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// dosbox ends with status 0 even when it gives up before the program runs (no video device,
+// a settings file it cannot use); it says so on a line of its own.
+bool EmulatorGaveUp(std::string_view log, std::uint8_t status) {
+  constexpr std::string_view kGaveUp = "Exit to error:";
+  return status != 0 || log.starts_with(kGaveUp) ||
+         log.find("\n" + std::string(kGaveUp)) != std::string_view::npos;
+}
+
 // A private directory for the emulator's settings and the links its drives are mounted on,
 // removed with them when the run is over.
 class PrivateDirectory {
@@ -301,11 +321,19 @@ std::uint16_t RunInEmulator(Machine& machine, const DosFileSystem& fileSystem,
   }
   arguments.push_back("-conf");
   arguments.push_back(scratch.Write("dosbox.conf", *settings));
-  if (std::find(arguments.begin(), arguments.end(), "") != arguments.end()) {
+  // Its banner, its settings' names and the sound library's complaints would cover the screen.
+  const std::string log = scratch.Write("dosbox.log", "");
+  if (log.empty() || std::find(arguments.begin(), arguments.end(), "") != arguments.end()) {
     why = "no room for " + emulatorName + "'s settings";
     return kDosAccessDenied;
   }
-  const std::uint16_t error = machine.Execute(*emulator, arguments);
-  if (error != kDosOk) why = emulatorName + " did not start: " + HostText(*emulator);
-  return error;
+  const std::uint16_t error = machine.Execute(*emulator, arguments, log);
+  if (error != kDosOk) {
+    why = emulatorName + " did not start: " + HostText(*emulator);
+    return error;
+  }
+  const std::string said = LogTail(log);
+  if (!EmulatorGaveUp(said, machine.ChildExitCode())) return kDosOk;
+  why = WhyEmulatorStopped(emulatorName, said, machine.ChildExitCode());
+  return kDosBadFormat;
 }

@@ -92,7 +92,7 @@ void RunChild(std::string_view program, std::string_view tail) {
   } else if (command->dos) {
     error = RunInEmulator(machine, fileSystem, *command, why);
   } else {
-    error = machine.Execute(command->hostPath, command->arguments);
+    error = machine.Execute(command->hostPath, command->arguments, "");
     if (error != kDosOk) why = WhyNotStarted(error);
   }
   DosErrorCode = error;

@@ -44,10 +44,12 @@ class Machine {
 
   // Child programs. HandOverConsole gives the terminal back as found at start; TakeBackConsole
   // takes it again. Execute runs an executable host file and waits for it: 0, or a DOS error code.
+  // Its output and errors go to the terminal, or to the file outputLog names when it names one.
   virtual void HandOverConsole() = 0;
   virtual void TakeBackConsole() = 0;
   virtual std::uint16_t Execute(const std::string& hostPath,
-                                const std::vector<std::string>& arguments) = 0;
+                                const std::vector<std::string>& arguments,
+                                const std::string& outputLog) = 0;
   // The exit code of the program Execute ran last; 0 when it did not start.
   virtual std::uint8_t ChildExitCode() const = 0;
   [[noreturn]] virtual void Exit(int code) = 0;

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "dosfs/dos_file_system.h"
 #include "dosfs/dos_names.h"
 #include "platform/dos_services.h"
@@ -146,6 +148,32 @@ std::string WhyNotStarted(std::uint16_t error) {
     default:
       return "too little memory to start it";
   }
+}
+
+std::string WhyEmulatorStopped(std::string_view emulatorName, std::string_view log,
+                               std::uint8_t status) {
+  std::string_view said;
+  std::size_t end = log.size();
+  while (said.empty() && end > 0) {
+    const std::size_t start = log.rfind('\n', end - 1);
+    const std::size_t from = start == std::string_view::npos ? 0 : start + 1;
+    std::string_view line = log.substr(from, end - from);
+    end = start == std::string_view::npos ? 0 : start;
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\n')) {
+      line.remove_suffix(1);
+    }
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    const bool plain = std::none_of(line.begin(), line.end(), [](char c) {
+      const auto code = static_cast<unsigned char>(c);
+      return (code < 0x20 && c != '\t') || code == 0x7F;
+    });
+    if (plain) said = line;
+  }
+  std::string why(emulatorName);
+  if (said.empty()) return why + " ended with status " + std::to_string(status);
+  why += ": ";
+  why += HostText(said);
+  return why;
 }
 
 std::string RunFailureLine(std::string_view program, std::string_view tail, std::string_view why) {

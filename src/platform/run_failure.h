@@ -31,6 +31,11 @@ std::optional<std::string> WhyFileGone(const DosFileSystem& fileSystem, std::str
 // Why a host program that was found did not start.
 std::string WhyNotStarted(std::uint16_t error);
 
+// Why the DOS emulator gave up: the last line of its log that says something (not blank, no
+// control codes), else its exit status.
+std::string WhyEmulatorStopped(std::string_view emulatorName, std::string_view log,
+                               std::uint8_t status);
+
 // "README.TXT: reason", cut to the screen's 80 columns: the file picked when a viewer was run
 // for it, else the program's name. Code page 437, as the screen takes it.
 std::string RunFailureLine(std::string_view program, std::string_view tail, std::string_view why);

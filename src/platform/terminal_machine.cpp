@@ -319,11 +319,11 @@ class TerminalMachine : public Machine {
     TakeBack();
   }
 
-  std::uint16_t Execute(const std::string& hostPath,
-                        const std::vector<std::string>& arguments) override {
+  std::uint16_t Execute(const std::string& hostPath, const std::vector<std::string>& arguments,
+                        const std::string& outputLog) override {
     fileSystem_.EndSnapshot();
     ShareOwnDrives();
-    return RunHostProgram(hostPath, arguments, &childExitCode_);
+    return RunHostProgram(hostPath, arguments, &childExitCode_, outputLog);
   }
 
   std::uint8_t ChildExitCode() const override { return childExitCode_; }

@@ -86,6 +86,49 @@ TEST_F(DosProgramTest, APickedDosProgramRunsInDosboxInItsOwnDirectory) {
   EXPECT_EQ(directory_.Contents("MADE.TXT"), std::nullopt);
 }
 
+// dosbox's banner, the settings it loaded and the sound library's complaints go to its log: the
+// key prompt comes on the program's screen as it was left, here blank.
+TEST_F(DosProgramTest, NothingDosboxSaysIsAboveTheKeyPrompt) {
+  if (!InstalledDosbox()) GTEST_SKIP() << "dosbox is not installed (apt-get install dosbox)";
+  ASSERT_TRUE(RunToList({.setEnvironment = HeadlessDisplay(Home())}));
+  ASSERT_TRUE(PickTheDosProgram());
+  ASSERT_TRUE(session_->WaitFor([&] { return KeyPromptShown(*session_); }, "the key prompt",
+                                kEmulatorTimeout));
+  EXPECT_EQ(directory_.Contents("GAMES/MADE.TXT"), "");
+  for (int row = 1; row < 25; ++row) {
+    EXPECT_EQ(session_->RowText(TerminalRowOf(*session_, row)), std::string(80, ' '))
+        << "row " << row;
+  }
+  session_->Send("x");
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\GAMES\\*.*", 2));
+  ASSERT_TRUE(QuitToFarewell(*session_));
+}
+
+// When dosbox gives up, the reason line names what it said last.
+TEST_F(DosProgramTest, WhenDosboxGivesUpTheReasonLineSaysWhatItSaid) {
+  if (!InstalledDosbox()) GTEST_SKIP() << "dosbox is not installed (apt-get install dosbox)";
+  std::map<std::string, std::string> environment = HeadlessDisplay(Home());
+  environment["SDL_VIDEODRIVER"] = "none-such";
+  ASSERT_TRUE(RunToList({.setEnvironment = std::move(environment)}));
+  ASSERT_TRUE(PickTheDosProgram());
+  const std::string line =
+      "MAKE.COM: dosbox: Exit to error: Can't init SDL No available video device";
+  ASSERT_TRUE(session_->WaitFor(
+      [&] {
+        return session_->Text(1, 1, 80) == line + std::string(80 - line.size(), ' ') &&
+               KeyPromptShown(*session_);
+      },
+      "the reason above the key prompt", kEmulatorTimeout));
+  for (int row = 2; row < 25; ++row) {
+    EXPECT_EQ(session_->RowText(TerminalRowOf(*session_, row)), std::string(80, ' '))
+        << "row " << row;
+  }
+  session_->Send("x");
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\GAMES\\*.*", 1));
+  ASSERT_TRUE(QuitToFarewell(*session_));
+  EXPECT_EQ(directory_.Contents("GAMES/MADE.TXT"), std::nullopt);
+}
+
 // The user's settings reach dosbox without their [autoexec]: here each would mount C:, write a
 // file there and leave before the program could run.
 TEST_F(DosProgramTest, TheUsersOwnAutoexecDoesNotRunBeforeTheProgram) {

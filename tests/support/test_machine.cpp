@@ -148,10 +148,11 @@ void TestMachine::WriteLine(std::string_view cp437) {
 }
 
 std::uint16_t TestMachine::Execute(const std::string& hostPath,
-                                   const std::vector<std::string>& arguments) {
+                                   const std::vector<std::string>& arguments,
+                                   const std::string& outputLog) {
   fs.EndSnapshot();
-  runs.push_back({hostPath, arguments});
-  if (executeForReal) return RunHostProgram(hostPath, arguments, &childExitCode_);
+  runs.push_back({hostPath, arguments, outputLog});
+  if (executeForReal) return RunHostProgram(hostPath, arguments, &childExitCode_, outputLog);
   childExitCode_ = 0;
   if (!exitCodes.empty()) {
     childExitCode_ = exitCodes.front();

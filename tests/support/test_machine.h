@@ -36,6 +36,7 @@ struct RecordedTone {
 struct RecordedRun {
   std::string hostPath;
   std::vector<std::string> arguments;
+  std::string outputLog;
 };
 
 // Thrown by Exit, so that a test can run the program to its end.
@@ -108,8 +109,8 @@ class TestMachine : public Machine {
   void ToneEnded(unsigned hz, unsigned ms) override { tones.push_back({hz, ms}); }
   void HandOverConsole() override { consoleHandedOver = true; }
   void TakeBackConsole() override { consoleHandedOver = false; }
-  std::uint16_t Execute(const std::string& hostPath,
-                        const std::vector<std::string>& arguments) override;
+  std::uint16_t Execute(const std::string& hostPath, const std::vector<std::string>& arguments,
+                        const std::string& outputLog) override;
   std::uint8_t ChildExitCode() const override { return childExitCode_; }
   [[noreturn]] void Exit(int code) override;
   bool ChoiceRequested() const override { return options.choiceRequested; }

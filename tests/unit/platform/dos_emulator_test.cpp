@@ -376,6 +376,51 @@ TEST_F(RunInEmulatorTest, TheUsersSettingsComeFirstWithoutTheirAutoexecAndOursLa
   }
 }
 
+// The emulator's output goes to a log beside its settings, never to the screen; when it gave up,
+// the reason line names what it said last.
+TEST_F(RunInEmulatorTest, TheEmulatorsOutputGoesToALogThatSaysWhyItGaveUp) {
+  struct Case {
+    std::string what;
+    std::string said;  // its output and errors
+    std::string end;   // how it ends
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"a run that went well",
+       "echo 'DOSBox version 0.74-3'\necho 'ALSA lib seq_hw.c: open failed' >&2\n",
+       "",
+       {}},
+      {"its own error, with status 0",
+       "echo 'CONFIG:Loading'\nprintf 'Exit to error: Can'\\''t init SDL No available video "
+       "device\\n\\n' >&2\n",
+       "",
+       {"KEEN.EXE: dosbox: Exit to error: Can't init SDL No available video device"}},
+      {"a failure status; blank and drawn lines say nothing",
+       "echo 'MIDI:Opened device:none'\nprintf '\\033[2Jdrawn\\n   \\n'\n",
+       "exit 3\n",
+       {"KEEN.EXE: dosbox: MIDI:Opened device:none"}},
+      {"a signal, nothing said", "", "kill -SEGV $$\n", {"KEEN.EXE: dosbox ended with status 139"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The fake keeps a copy of its log, which goes with the private directory.
+    temp.AddProgram("bin/dosbox",
+                    "#!/bin/sh\n[ \"$1\" = -printconf ] && exit 1\nfor a; do dir=${a%/*}; done\n" +
+                        c.said + "cp \"$dir/dosbox.log\" \"${0%/*}/ran.log\"\n" + c.end);
+    machine.runs.clear();
+    machine.consoleLines.clear();
+    RunChild("D:\\GAMES\\KEEN.EXE", "");
+    EXPECT_EQ(DosErrorCode == kDosOk, c.lines.empty());
+    EXPECT_EQ(machine.consoleLines, c.lines);
+    ASSERT_EQ(machine.runs.size(), 1u);
+    EXPECT_EQ(machine.runs[0].outputLog, PrivateDirectory() + "/dosbox.log");
+    EXPECT_FALSE(HostFileExists(machine.runs[0].outputLog));
+    if (c.what == cases[0].what) {
+      EXPECT_EQ(Ran("log"), "DOSBox version 0.74-3\nALSA lib seq_hw.c: open failed\n");
+    }
+  }
+}
+
 TEST_F(RunInEmulatorTest, WhatKeepsADosProgramFromRunningIsSaid) {
   struct Case {
     std::string what;

@@ -20,10 +20,10 @@ class WatchingMachine : public TestMachine {
   };
   std::vector<RunView> runViews;
 
-  std::uint16_t Execute(const std::string& hostPath,
-                        const std::vector<std::string>& arguments) override {
+  std::uint16_t Execute(const std::string& hostPath, const std::vector<std::string>& arguments,
+                        const std::string& outputLog) override {
     runViews.push_back({consoleHandedOver, RowText(1)});
-    return TestMachine::Execute(hostPath, arguments);
+    return TestMachine::Execute(hostPath, arguments, outputLog);
   }
 };
 
