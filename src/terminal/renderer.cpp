@@ -168,6 +168,11 @@ constexpr int kBlankCandidates = 2;
 // Gaps up to this long between changed cells may be written again rather than moved over.
 constexpr int kMaxRewrittenGap = 8;
 
+// Rows that change in at most this many cells, none beside another, and enough of them to try
+// sending those cells column by column.
+constexpr int kMaxLoneCells = 2;
+constexpr std::size_t kMinColumnRows = 3;
+
 }  // namespace
 
 Renderer::Renderer(bool utf8, bool monochrome, TerminalCapabilities capabilities)
@@ -618,6 +623,84 @@ void Renderer::SendScroll(const Scroll& scroll, Cell blank, std::string& out) {
   }
 }
 
+bool Renderer::NewBlank(std::span<const Cell> cells, int row, int col, int cols) const {
+  if (col < 0 || col >= cols) return false;
+  const std::size_t at = static_cast<std::size_t>(row) * kScreenCols + col;
+  const Cell want = Shown(cells[at]);
+  return BlankGlyph(want.ch) && !SameCell(want, shown_[at]);
+}
+
+// Held blanks come in runs: a blank between two words is sent with them, so that a text reads
+// whole.
+bool Renderer::Held(std::span<const Cell> cells, int row, int col, int cols) const {
+  return holdNewBlanks_ && NewBlank(cells, row, col, cols) &&
+         (NewBlank(cells, row, col - 1, cols) || NewBlank(cells, row, col + 1, cols));
+}
+
+bool Renderer::Sends(std::span<const Cell> cells, int row, int col, int cols) const {
+  const std::size_t at = static_cast<std::size_t>(row) * kScreenCols + col;
+  return !SameCell(Shown(cells[at]), shown_[at]) && !Held(cells, row, col, cols);
+}
+
+bool Renderer::LoneCellsOnly(std::span<const Cell> cells, int row, int cols) const {
+  int sent = 0;
+  for (int col = 0; col < cols; ++col) {
+    if (!Sends(cells, row, col, cols)) continue;
+    if (col + 1 < cols && Sends(cells, row, col + 1, cols)) return false;
+    if (++sent > kMaxLoneCells) return false;
+  }
+  return sent > 0;
+}
+
+void Renderer::SendColumns(std::span<const Cell> cells, const std::vector<int>& rows, int cols,
+                           std::string& out) {
+  for (int col = 0; col < cols; ++col) {
+    for (const int row : rows) {
+      if (!Sends(cells, row, col, cols)) continue;
+      const std::size_t at = static_cast<std::size_t>(row) * kScreenCols + col;
+      const Cell want = Shown(cells[at]);
+      const int marginRight = marginRight_ < 0 ? termCols_ - 1 : marginRight_;
+      if (col < marginLeft_ || col > marginRight) ResetMargins(out);
+      Move(row, col, out);
+      SetStyle(PenFor(want, std::nullopt), out);
+      PutGlyph(want.ch, out);
+      shown_[at] = want;
+      if (col + 1 < termCols_ && !(MarginsSet() && col == marginRight)) {
+        col_ = col + 1;
+      } else {
+        col_.reset();
+      }
+    }
+  }
+}
+
+void Renderer::SendRows(std::span<const Cell> cells, int rows, int cols, std::string& out) {
+  std::vector<int> lone;
+  for (int row = 0; row < rows; ++row) {
+    if (LoneCellsOnly(cells, row, cols)) lone.push_back(row);
+  }
+  if (lone.size() < kMinColumnRows) {
+    for (int row = 0; row < rows; ++row) SendRow(cells, row, cols, out);
+    return;
+  }
+  // A few lone cells on each of many rows (a window's sides over an older screen) may cost less
+  // column by column, each a step down from the one above: of the two orders the shorter is sent.
+  Renderer byRows(*this);
+  std::string rowsOut;
+  for (int row = 0; row < rows; ++row) byRows.SendRow(cells, row, cols, rowsOut);
+  Renderer byColumns(*this);
+  std::string columnsOut;
+  for (int row = 0; row < rows; ++row) {
+    if (!std::binary_search(lone.begin(), lone.end(), row)) {
+      byColumns.SendRow(cells, row, cols, columnsOut);
+    }
+  }
+  byColumns.SendColumns(cells, lone, cols, columnsOut);
+  const bool columns = columnsOut.size() < rowsOut.size();
+  *this = std::move(columns ? byColumns : byRows);
+  out += columns ? columnsOut : rowsOut;
+}
+
 void Renderer::SendRow(std::span<const Cell> cells, int row, int cols, std::string& out) {
   const std::size_t base = static_cast<std::size_t>(row) * kScreenCols;
   // Cells equal to those shown are in their shown form already.
@@ -635,30 +718,33 @@ void Renderer::SendRow(std::span<const Cell> cells, int row, int cols, std::stri
     if (ahead >= cols) return std::nullopt;
     return StyleOf(cells[base + ahead].attr);
   };
-  const auto newBlank = [&](int col) {
-    if (col < 0 || col >= cols) return false;
-    const Cell want = Shown(cells[base + col]);
-    return BlankGlyph(want.ch) && !SameCell(want, shown_[base + col]);
-  };
   for (int col = 0; col < cols; ++col) {
     const Cell want = Shown(cells[base + col]);
     if (SameCell(want, shown_[base + col])) continue;
-    // Held blanks come in runs: a blank between two words is sent with them, so that a text
-    // reads whole.
-    if (holdNewBlanks_ && newBlank(col) && (newBlank(col - 1) || newBlank(col + 1))) continue;
+    if (Held(cells, row, col, cols)) continue;
     // Only cells between the margins are written while they are set.
     const int marginRight = marginRight_ < 0 ? termCols_ - 1 : marginRight_;
     if (col < marginLeft_ || col > marginRight) ResetMargins(out);
     // A run of blanks in one pen: erasing them costs a few bytes whatever their number, and a
     // move over them afterwards. A blank and REP leave the cursor past the run: where the
     // terminal repeats, that costs no more.
-    if (capabilities_.eraseChars && !capabilities_.repeatChar && !MarginsSet() && Erasable(want)) {
+    if (capabilities_.eraseChars && !MarginsSet() && Erasable(want)) {
       int last = col;
       for (int end = col; end < cols && SameCell(Shown(cells[base + end]), want); ++end) {
         if (!SameCell(want, shown_[base + end])) last = end;
       }
       const int count = last - col + 1;
-      if (CsiLength(count) + CsiLength(count) < static_cast<std::size_t>(count)) {
+      // Where the terminal repeats, ECH pays only for the row's last run, after which the cursor
+      // moves on anyway.
+      bool rowsLast = true;
+      for (int next = last + 1; next < cols && rowsLast; ++next) {
+        rowsLast = !Sends(cells, row, next, cols);
+      }
+      const std::size_t written =
+          count > 1 ? std::min<std::size_t>(count, 1 + CsiLength(count - 1)) : 1;
+      if (capabilities_.repeatChar
+              ? rowsLast && CsiLength(count) < written
+              : CsiLength(count) + CsiLength(count) < static_cast<std::size_t>(count)) {
         Move(row, col, out);
         SetStyle(PenFor(want, nextPen(last)), out);
         out += "\x1b[" + std::to_string(count) + 'X';
@@ -757,7 +843,7 @@ void Renderer::Render(std::span<const Cell> cells, const CursorState& cursor,
       SendBestScroll(*scroll, cells, drawRows, drawCols, out);
     }
   }
-  for (int row = 0; row < drawRows; ++row) SendRow(cells, row, drawCols, out);
+  SendRows(cells, drawRows, drawCols, out);
   holdNewBlanks_ = false;
 
   const int cursorRow = cursor.row - 1;

@@ -89,6 +89,13 @@ class Renderer {
   std::string StyleSequence(const Style& style) const;
   void SetStyle(const Style& style, std::string& out);
   void SendRow(std::span<const Cell> cells, int row, int cols, std::string& out);
+  void SendRows(std::span<const Cell> cells, int rows, int cols, std::string& out);
+  void SendColumns(std::span<const Cell> cells, const std::vector<int>& rows, int cols,
+                   std::string& out);
+  bool NewBlank(std::span<const Cell> cells, int row, int col, int cols) const;
+  bool Held(std::span<const Cell> cells, int row, int col, int cols) const;
+  bool Sends(std::span<const Cell> cells, int row, int col, int cols) const;
+  bool LoneCellsOnly(std::span<const Cell> cells, int row, int cols) const;
   void PutGlyph(std::uint8_t ch, std::string& out);
   void Repaint(std::string& out);
 

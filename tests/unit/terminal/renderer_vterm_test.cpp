@@ -195,6 +195,16 @@ std::vector<Cell> WithRun(std::vector<Cell> cells, int row, int from, int to, Ce
   return cells;
 }
 
+// Rows of dots, with or without a window's two sides over them on rows 4 to 22.
+std::vector<Cell> Sides(bool shown) {
+  std::vector<Cell> cells(kRows * kScreenCols, Cell{0xFA, 0x08});
+  for (int row = 3; shown && row < 22; ++row) {
+    cells[row * kScreenCols + 4] = {0xB3, 0x17};
+    cells[row * kScreenCols + 75] = {0xB3, 0x17};
+  }
+  return cells;
+}
+
 // Two runs over a screen, the second a row below and to the left of the first's start.
 std::vector<Cell> Steps(std::vector<Cell> cells, int row) {
   return WithRun(WithRun(std::move(cells), row, 30, 39, {'x', 0x1E}), row + 1, 7, 16, {'x', 0x1E});
@@ -243,7 +253,8 @@ TEST(RendererOnEmulator, BytesTurnTheOldScreenIntoTheNewOne) {
       {"blanks in colour, no bce", kNoBce, {Block('x', 0x1E), Block(' ', 0x1F)}, {}},
       {"default blanks, no bce", kNoBce, {Block('x', 0x1E), Block(' ', 0x07)}, {}, "\x1b[60X"},
       // A run of one cell is the cell and REP: of a dot to the last column, of a frame's rule in
-      // a UTF-8 glyph of three bytes, and of blanks in colour, with or without bce.
+      // a UTF-8 glyph of three bytes, and of blanks in colour, with or without bce, but for a
+      // row's last run with bce (below).
       {"a page, rep", kXtermRep, {Page(0, 70, 1000)}, {}, "\u2550\x1b[73b"},
       {"dots to the last column, rep", kXtermRep, {Page(0, 70, 1000)}, {}, "\u00b7\x1b[79b"},
       {"Down, margins, rep",
@@ -262,13 +273,17 @@ TEST(RendererOnEmulator, BytesTurnTheOldScreenIntoTheNewOne) {
        {Block('x', 0x1E), Block(' ', 0x1F)},
        {},
        " \x1b[59b"},
-      {"blanks in colour, rep", kXtermRep, {Block('x', 0x1E), Block(' ', 0x1F)}, {}, " \x1b[59b"},
+      // With bce a row's last run of blanks is erased: the cursor moves on from there anyway,
+      // and ECH is shorter than a blank and REP.
+      {"blanks in colour, rep", kXtermRep, {Block('x', 0x1E), Block(' ', 0x1F)}, {}, "\x1b[60X"},
       // A blank's foreground does not show: blanks in another background keep the pen's.
       {"blanks in another background, rep",
        kXtermRep,
        {Block('x', 0x1E), Block(' ', 0x0F)},
        {},
-       "\x1b[40m \x1b[59b"},
+       "\x1b[40m\x1b[60X"},
+      // Lone cells on many rows go column by column, a step down and back from each.
+      {"a window's sides", kXtermRep, {Sides(false), Sides(true)}, {}, "\u2502\b\n\u2502"},
       // CHA where it is shorter; not while the margins are set.
       {"column address",
        kAddressing,
