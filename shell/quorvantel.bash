@@ -1,5 +1,6 @@
 # quorvantel in bash: qcd, and Alt-I to put the picked files' paths at the cursor.
-# In ~/.bashrc:  . /usr/share/quorvantel/shell/quorvantel.bash
+# In ~/.bashrc:  eval "$(quorvantel --shell=bash)"  (this file and the completion), or
+#                . /usr/share/quorvantel/shell/quorvantel.bash
 
 # Runs quorvantel, then changes to the directory it was left in at Escape. The path comes ended
 # by NUL, as $(...) would drop the newlines a name may end in.

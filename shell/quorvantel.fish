@@ -1,5 +1,6 @@
 # quorvantel in fish: qcd, and Alt-I to put the picked files' paths at the cursor.
-# In ~/.config/fish/config.fish:  source /usr/share/quorvantel/shell/quorvantel.fish
+# In ~/.config/fish/config.fish:  quorvantel --shell=fish | source  (this file and the
+# completion), or  source /usr/share/quorvantel/shell/quorvantel.fish
 
 # The paths come ended by NUL: string split0 keeps every byte of them, newlines at the end too.
 function qcd --description 'Run quorvantel, then change to the directory it was left in'

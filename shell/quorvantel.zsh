@@ -1,5 +1,6 @@
 # quorvantel in zsh: qcd, and Alt-I to put the picked files' paths at the cursor.
-# In ~/.zshrc:  . /usr/share/quorvantel/shell/quorvantel.zsh
+# In ~/.zshrc, after compinit:  eval "$(quorvantel --shell=zsh)"  (this file and the
+# completion), or  . /usr/share/quorvantel/shell/quorvantel.zsh
 
 # Runs quorvantel, then changes to the directory it was left in at Escape. The path comes ended
 # by NUL, as $(...) would drop the newlines a name may end in. The pipe's last command runs in

@@ -10,6 +10,10 @@ _quorvantel() {
     option=${COMP_WORDS[COMP_CWORD - 2]}
   fi
   case $option in
+    --shell)
+      mapfile -t COMPREPLY < <(compgen -W 'bash zsh fish' -- "$cur")
+      return
+      ;;
     --choose-file | --choose-file0 | --choose-dir | --choose-dir0)
       # One name a line, as compgen writes them: a blank or a * in a name stays in it.
       compopt -o filenames
@@ -19,8 +23,8 @@ _quorvantel() {
   esac
   case $cur in
     -*)
-      mapfile -t COMPREPLY < <(compgen -W \
-        '--choose-file= --choose-file0= --choose-dir= --choose-dir0= --help --version' -- "$cur")
+      local options='--choose-file= --choose-file0= --choose-dir= --choose-dir0= --shell='
+      mapfile -t COMPREPLY < <(compgen -W "$options --help --version" -- "$cur")
       [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace
       ;;
     '#'* | '\#'*)

@@ -17,6 +17,7 @@ struct OptionWord {
 inline constexpr OptionWord kOptionWords[] = {
     {"--help", false},        {"--version", false},   {"--choose-file", true},
     {"--choose-file0", true}, {"--choose-dir", true}, {"--choose-dir0", true},
+    {"--shell", true},
 };
 
 // The first word that starts with "--" and is none of the options, or nothing. An option that

@@ -1,16 +1,22 @@
 #include "shell/usage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "platform/exit_status.h"
+#include "shell/shell_integration.h"
+
 namespace {
 
-constexpr std::string_view kHelp = R"(Usage: quorvantel [MASK] [VIEWER] [#X] [#N] [#S] [#F]
+constexpr std::string_view kShellWord = "--shell";
+
+constexpr std::string_view kHelp = R"help(Usage: quorvantel [MASK] [VIEWER] [#X] [#N] [#S] [#F]
        quorvantel [MASK] [--choose-file=FILE | --choose-file0=FILE]
                   [--choose-dir=FILE | --choose-dir0=FILE]
-       quorvantel --help | --version
+       quorvantel --help | --version | --shell=SHELL
 
 A full-screen file chooser and launcher for the terminal, in the manner of a
 DOS program. Enter on a file picks it: a program or batch file (.EXE, .COM,
@@ -46,15 +52,23 @@ Quote the words: the shell would expand * and take # for a comment.
              show this text and end
   --version, -V
              show the version and end
+  --shell=SHELL
+             print the shell integration for SHELL (bash, zsh or fish) and
+             end: qcd, Alt-I and the completions, for its start-up file
   Any other word that begins with -- is refused, with status 2.
 
 FDATA.BAT holds DOS names, aliases in code page 437 (café.txt is written as
 caf, the byte 82h, .txt), so a Linux script wants --choose-file instead:
   file=$(quorvantel --choose-file=-) || exit
   vi -- "$file"
-For bash, zsh and fish, share/quorvantel/shell/ has qcd, which changes to
-the directory left at Escape, and Alt-I, which puts a picked file's path at
-the cursor; quorvantel(1) says what to add to the shell's start-up file.
+
+In the shell, qcd changes to the directory left at Escape and Alt-I puts the
+picked files' paths at the cursor, after one line in its start-up file:
+  eval "$(quorvantel --shell=bash)"       ~/.bashrc
+  eval "$(quorvantel --shell=zsh)"        ~/.zshrc, after compinit
+  quorvantel --shell=fish | source        ~/.config/fish/config.fish
+or the files themselves, /usr/share/quorvantel/shell/quorvantel.bash, .zsh
+and .fish (/usr/local/share/quorvantel/shell/ after make install).
 
 Keys: the arrows, Home, End, Ctrl-Home, Ctrl-End, PgUp and PgDn move the bar;
 Enter picks a file or enters a directory; Space switches the detailed view;
@@ -68,28 +82,43 @@ WAYLAND_DISPLAY; QUORVANTEL_DOSBOX_CONF, dosbox settings after your own and
 a program's dosbox.conf; PAGER, VISUAL, EDITOR, the viewers' tools; STY and
 TMUX, which tell GNU screen (no mouse there) from tmux.
 
-Exit status: 1 after the farewell, 0 after --help and --version, after a pick
-with --choose-file and after Escape with --choose-dir, 2 when the run failed
-or was refused at start (a terminal it cannot use, a bad word, a variable
-above with a bad value): one line on standard error says what. More in
-quorvantel(1).
-)";
+Exit status: 1 after the farewell, 0 after --help, --version and --shell,
+after a pick with --choose-file and after Escape with --choose-dir, 2 when the
+run failed or was refused at start (a terminal it cannot use, a bad word, a
+variable above with a bad value): one line on standard error says what. More
+in quorvantel(1).
+)help";
 
 }  // namespace
 
-std::optional<std::string> UsageAnswer(std::span<const char* const> words) {
+std::optional<std::string> UsageAnswer(std::span<const char* const> words, std::string* refusal) {
   for (const char* word : words) {
     if (word == nullptr) continue;
     const std::string_view text(word);
     if (text == "--help" || text == "-h" || text == "-?") return std::string(kHelp);
     if (text == "--version" || text == "-V") return std::string("quorvantel ") + QV_VERSION + "\n";
+    if (text == kShellWord || text.starts_with(std::string(kShellWord) + "=")) {
+      const std::string_view shell = text.substr(std::min(text.size(), kShellWord.size() + 1));
+      if (const auto integration = ShellIntegration(shell)) return std::string(*integration);
+      if (refusal != nullptr) {
+        *refusal = (shell.empty() ? std::string("--shell needs a shell")
+                                  : "unknown shell " + std::string(shell)) +
+                   ": --shell takes " + std::string(kShellNames);
+      }
+      return std::nullopt;
+    }
   }
   return std::nullopt;
 }
 
 std::optional<int> AnswerUsageRequest(int argc, char** argv) {
   if (argc < 2) return std::nullopt;
-  const auto answer = UsageAnswer(std::span<const char* const>(argv + 1, argc - 1));
+  std::string refusal;
+  const auto answer = UsageAnswer(std::span<const char* const>(argv + 1, argc - 1), &refusal);
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "quorvantel: %s\n", refusal.c_str());
+    return kExitFailed;
+  }
   if (!answer) return std::nullopt;
   // A full disk or a closed pipe must not pass for an answer given.
   const bool written = std::fwrite(answer->data(), 1, answer->size(), stdout) == answer->size();

@@ -34,43 +34,61 @@ testing::AssertionResult WaitForScreenText(TerminalSession& session, const std::
                          timeout);
 }
 
-// The shell files as a user's start-up file takes them (qcd, Alt-I, the completions), in an
-// interactive bash, zsh or fish of its own, on a pseudo-terminal.
-class ShellFilesTest : public testing::TestWithParam<std::string> {
+// How a user's start-up file takes the shell integration: the one line that reads what
+// quorvantel --shell prints, or the shell files themselves (the start-up file and the
+// completion, as the shell finds it where it is installed).
+struct ShellSetUp {
+  std::string shell;
+  bool line;
+};
+void PrintTo(const ShellSetUp& setUp, std::ostream* out) {
+  *out << setUp.shell << (setUp.line ? ", the --shell line" : ", the files");
+}
+
+// The integration (qcd, Alt-I, the completions) in an interactive bash, zsh or fish of its own,
+// on a pseudo-terminal. Of quorvantel only the program is on PATH, by a link, as installed
+// programs are.
+class ShellFilesTest : public testing::TestWithParam<ShellSetUp> {
  protected:
   void SetUp() override {
-    const std::string program = "/usr/bin/" + GetParam();
+    const std::string& shell = GetParam().shell;
+    const std::string program = "/usr/bin/" + shell;
     if (!std::filesystem::exists(program)) {
-      GTEST_SKIP() << program << " is missing: apt-get install " << GetParam();
+      GTEST_SKIP() << program << " is missing: apt-get install " << shell;
     }
     files_.AddFile("My Docs/it's a file.txt", "content");
+    const std::string bin = home_.AddDirectory("bin");
+    std::filesystem::create_symlink(QV_BINARY, bin + "/quorvantel");
     SessionOptions options;
     options.program = program;
     options.workingDirectory = files_.Path();
-    const std::string bin = std::filesystem::path(QV_BINARY).parent_path().string();
     options.setEnvironment = {{"HOME", home_.Path()},
                               {"PATH", bin + ":/usr/bin:/bin"},
                               {"QUORVANTEL_DRIVES", "D:" + files_.Path()}};
-    if (GetParam() == "bash") {
+    const bool line = GetParam().line;
+    if (shell == "bash") {
+      const std::string integration = line ? "eval \"$(quorvantel --shell=bash)\"\n"
+                                           : ". " + ShellFile("quorvantel.bash") + "\n. " +
+                                                 ShellFile("completion/quorvantel.bash") + "\n";
       options.arguments = {
-          "--rcfile",
-          home_.AddFile("bashrc", "PS1='" + std::string(kPrompt) + "'\n. " +
-                                      ShellFile("quorvantel.bash") + "\n. " +
-                                      ShellFile("completion/quorvantel.bash") + "\n"),
+          "--rcfile", home_.AddFile("bashrc", "PS1='" + std::string(kPrompt) + "'\n" + integration),
           "-i"};
-    } else if (GetParam() == "zsh") {
-      home_.AddFile(".zshrc", "PROMPT='" + std::string(kPrompt) + "'\nfpath=(" +
-                                  ShellFile("completion") +
-                                  " $fpath)\nautoload -Uz compinit && compinit -u -D\n"
-                                  ". " +
-                                  ShellFile("quorvantel.zsh") + "\n");
+    } else if (shell == "zsh") {
+      const std::string integration =
+          line ? "eval \"$(quorvantel --shell=zsh)\"\n" : ". " + ShellFile("quorvantel.zsh") + "\n";
+      home_.AddFile(".zshrc", "PROMPT='" + std::string(kPrompt) + "'\n" +
+                                  (line ? "" : "fpath=(" + ShellFile("completion") + " $fpath)\n") +
+                                  "autoload -Uz compinit && compinit -u -D\n" + integration);
       options.setEnvironment["ZDOTDIR"] = home_.Path();
       options.arguments = {"-i"};
     } else {
-      const std::string init = home_.AddFile(
-          "init.fish", "set -g fish_greeting\nfunction fish_prompt; echo -n '" +
-                           std::string(kPrompt) + "'; end\nsource " + ShellFile("quorvantel.fish") +
-                           "\nsource " + ShellFile("completion/quorvantel.fish") + "\n");
+      const std::string integration = line
+                                          ? "quorvantel --shell=fish | source\n"
+                                          : "source " + ShellFile("quorvantel.fish") + "\nsource " +
+                                                ShellFile("completion/quorvantel.fish") + "\n";
+      const std::string init =
+          home_.AddFile("init.fish", "set -g fish_greeting\nfunction fish_prompt; echo -n '" +
+                                         std::string(kPrompt) + "'; end\n" + integration);
       for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
         options.setEnvironment[variable] = home_.Path();
       }
@@ -221,10 +239,10 @@ TEST_P(ShellNamesTest, AltIKeepsEveryByteOfThePick) {
 // program writes the pick as the program does, each path ended by NUL.
 TEST_P(ShellFilesTest, AltIInsertsEveryPathOfAPick) {
   const std::string stand_in = home_.AddProgram(
-      "bin/quorvantel", "#!/bin/sh\nprintf '%s\\0' '/picked/two words' \"/picked/it's\"\n");
+      "stand-in/quorvantel", "#!/bin/sh\nprintf '%s\\0' '/picked/two words' \"/picked/it's\"\n");
   const std::string bin = ShellQuoted(std::filesystem::path(stand_in).parent_path().string());
-  session_->Send(GetParam() == "fish" ? "set -gx PATH " + bin + " $PATH\r"
-                                      : "PATH=" + bin + ":$PATH\r");
+  session_->Send(GetParam().shell == "fish" ? "set -gx PATH " + bin + " $PATH\r"
+                                            : "PATH=" + bin + ":$PATH\r");
   session_->Send("printf '<%s>\\n' \x1bi");
   ASSERT_TRUE(WaitForScreenText(*session_, "picked/it"));
   session_->Send("\r");
@@ -238,9 +256,6 @@ TEST_P(ShellFilesTest, TheCompletionOffersTheOptions) {
   EXPECT_TRUE(WaitForScreenText(*session_, "--choose-dir"));
 }
 
-std::string ShellName(const testing::TestParamInfo<std::string>& info) {
-  return info.param;
-}
 // The file after --choose-file= completes as the one name it is: a blank does not split it and a
 // [ or * in it is no pattern that would match another file.
 TEST_P(ShellFilesTest, TheCompletionKeepsAFileNameWhole) {
@@ -248,7 +263,7 @@ TEST_P(ShellFilesTest, TheCompletionKeepsAFileNameWhole) {
   files_.AddFile("names/[ab]", "content");
   files_.AddFile("names/a", "content");
   // zsh reads an unquoted [ on the command line as the start of a pattern, so it is typed quoted.
-  const std::string bracket = GetParam() == "zsh" ? "names/\\[" : "names/[";
+  const std::string bracket = GetParam().shell == "zsh" ? "names/\\[" : "names/[";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"names/my", "names/my\\ file.txt"}, {bracket, "names/\\[ab\\]"}};
   for (const auto& [typed, completed] : cases) {
@@ -283,8 +298,14 @@ TEST_P(ShellFilesTest, AClickLeavesNoMouseReportOnTheCommandLine) {
   EXPECT_TRUE(WaitForScreenText(*session_, "<" + files_.Path() + "/My Docs/it's a file.txt>"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, ShellFilesTest, testing::Values("bash", "zsh", "fish"), ShellName);
-INSTANTIATE_TEST_SUITE_P(Shells, ShellNamesTest, testing::Values("bash", "zsh", "fish"), ShellName);
+const auto kSetUps =
+    testing::Values(ShellSetUp{"bash", true}, ShellSetUp{"zsh", true}, ShellSetUp{"fish", true},
+                    ShellSetUp{"bash", false}, ShellSetUp{"zsh", false}, ShellSetUp{"fish", false});
+std::string SetUpName(const testing::TestParamInfo<ShellSetUp>& info) {
+  return info.param.shell + (info.param.line ? "_line" : "_files");
+}
+INSTANTIATE_TEST_SUITE_P(Shells, ShellFilesTest, kSetUps, SetUpName);
+INSTANTIATE_TEST_SUITE_P(Shells, ShellNamesTest, kSetUps, SetUpName);
 
 }  // namespace
 }  // namespace e2e

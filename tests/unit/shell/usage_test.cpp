@@ -4,7 +4,10 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "support/host_helpers.h"
 
 namespace {
 
@@ -66,6 +69,50 @@ TEST(UsageAnswerTest, OnlyTheTwoWordsThemselvesAreAnswered) {
   }
 }
 
+// --shell=SHELL prints the shell's start-up file and then its completion, as they are in shell/.
+TEST(UsageAnswerTest, ShellPrintsTheShellFilesThemselves) {
+  const std::string shell = std::string(QV_SOURCE_DIR) + "/shell/";
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"--shell=bash", ReadHostFile(shell + "quorvantel.bash") +
+                           ReadHostFile(shell + "completion/quorvantel.bash")},
+      {"--shell=zsh",
+       ReadHostFile(shell + "quorvantel.zsh") + ReadHostFile(shell + "completion/_quorvantel")},
+      {"--shell=fish", ReadHostFile(shell + "quorvantel.fish") +
+                           ReadHostFile(shell + "completion/quorvantel.fish")},
+  };
+  for (const auto& [word, files] : cases) {
+    SCOPED_TRACE(word);
+    const std::vector<const char*> words = {"*.TXT", word, "--help"};
+    std::string refusal;
+    const auto answer = UsageAnswer(words, &refusal);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, files);
+    EXPECT_EQ(refusal, "");
+  }
+}
+
+TEST(UsageAnswerTest, ShellRefusesAShellItHasNoFilesFor) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"--shell=tcsh", "unknown shell tcsh: --shell takes bash, zsh or fish"},
+      {"--shell=Bash", "unknown shell Bash: --shell takes bash, zsh or fish"},
+      {"--shell=bash zsh", "unknown shell bash zsh: --shell takes bash, zsh or fish"},
+      {"--shell=", "--shell needs a shell: --shell takes bash, zsh or fish"},
+      {"--shell", "--shell needs a shell: --shell takes bash, zsh or fish"},
+  };
+  for (const auto& [word, expected] : cases) {
+    SCOPED_TRACE(word);
+    // The first word that asks for an answer decides.
+    const std::vector<const char*> words = {word, "--help"};
+    std::string refusal;
+    EXPECT_FALSE(UsageAnswer(words, &refusal).has_value());
+    EXPECT_EQ(refusal, expected);
+  }
+  const std::vector<const char*> helpFirst = {"--help", "--shell=tcsh"};
+  std::string refusal;
+  EXPECT_TRUE(UsageAnswer(helpFirst, &refusal).has_value());
+  EXPECT_EQ(refusal, "");
+}
+
 TEST(UsageAnswerTest, HelpNamesEveryWordAndFitsTheScreen) {
   const char* help[] = {"--help"};
   const auto answer = UsageAnswer(help);
@@ -79,6 +126,8 @@ TEST(UsageAnswerTest, HelpNamesEveryWordAndFitsTheScreen) {
                            "--choose-file=FILE",
                            "--choose-file0=FILE",
                            "--choose-dir=FILE",
+                           "--choose-dir0=FILE",
+                           "--shell=SHELL",
                            "qcd",
                            "Alt-I",
                            "/dev/tty",
