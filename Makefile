@@ -27,7 +27,7 @@ PROGRAM_TARGETS := quorvantel
 # `make test FUZZ_SMOKE=` leaves out the short fuzzing run.
 FUZZ_SMOKE ?= yes
 
-.PHONY: help run build program configure test sanitize deps clean format install deb
+.PHONY: help run build program configure test sanitize deps clean format install uninstall deb
 
 help:
 	@echo 'make run       build the program and run it in this terminal (ARGS='"'"'*.TXT #N'"'"' passes words)'
@@ -35,6 +35,7 @@ help:
 	@echo 'make sanitize  the tests again under the address and undefined sanitizers'
 	@echo 'make build     build the program, its drive Z:, the tests and the benchmarks'
 	@echo 'make install   install under PREFIX (/usr/local); DESTDIR stages it elsewhere'
+	@echo 'make uninstall remove what the last make install put (DESTDIR as for it)'
 	@echo 'make deb       the Debian package, built from the program alone in build-deb'
 	@echo 'make bench     the benchmarks against nnn, lf, vifm, mc, ranger and fzf'
 	@echo 'make pictures  the README'"'"'s screenshot and the benchmark README'"'"'s plot, made anew'
@@ -102,8 +103,18 @@ sanitize: deps
 
 # The program finds its Z: drive from where it stands, so the prefix may change at install time.
 # DESTDIR stages the files under another root: make install DESTDIR=/tmp/stage PREFIX=/usr
+# Both are the CMake build's own targets (install/strip, uninstall), which take the prefix from
+# its cache and DESTDIR from the environment; uninstall reads the manifest install wrote,
+# $(BUILD)/install_manifest.txt.
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" --prefix "$(PREFIX)" --strip
+	cmake -S . -B "$(BUILD)" -DCMAKE_INSTALL_PREFIX="$(PREFIX)" > /dev/null
+	DESTDIR="$(DESTDIR)" cmake --build "$(BUILD)" --target install/strip
+
+uninstall:
+	@if [ ! -f "$(BUILD)/install_manifest.txt" ]; then \
+	  echo "nothing to uninstall: no $(BUILD)/install_manifest.txt (make install writes it)"; exit 1; \
+	fi
+	DESTDIR="$(DESTDIR)" cmake --build "$(BUILD)" --target uninstall
 
 # $(DEBBUILD)/quorvantel_VERSION_ARCH.deb, installed to /usr; dpkg-shlibdeps and file compute its
 # dependencies. A build of its own without the tests and benchmarks, since cpack builds every

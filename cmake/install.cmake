@@ -23,7 +23,11 @@ add_custom_target(compressed_docs ALL DEPENDS ${compressed_docs})
 install(TARGETS quorvantel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/man/quorvantel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The shell functions (qcd, Alt-I) for a user's start-up file to source, and the completions
-# where bash-completion, zsh and fish look for them.
+# where bash-completion, zsh and fish look for them under the prefix. The prefix is known only
+# when the files are installed (make install PREFIX=, the package's /usr), so zsh's directory is
+# chosen then: vendor-completions under /usr, where Debian's packages put theirs, and elsewhere
+# site-functions, which Debian's zsh reads under /usr/local. fish reads its vendor_completions.d
+# under /usr, and under another prefix only when XDG_DATA_DIRS names that prefix's share.
 install(FILES ${CMAKE_SOURCE_DIR}/shell/quorvantel.bash ${CMAKE_SOURCE_DIR}/shell/quorvantel.zsh
               ${CMAKE_SOURCE_DIR}/shell/quorvantel.fish
         DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvantel/shell)
@@ -32,13 +36,39 @@ install(PROGRAMS ${CMAKE_SOURCE_DIR}/shell/portal/quorvantel-wrapper.sh
         DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvantel/shell/portal)
 install(FILES ${CMAKE_SOURCE_DIR}/shell/completion/quorvantel.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME quorvantel)
-install(FILES ${CMAKE_SOURCE_DIR}/shell/completion/_quorvantel
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(
+  CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL /usr)
+    set(qv_zsh_dir vendor-completions)
+  else()
+    set(qv_zsh_dir site-functions)
+  endif()
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/zsh/\${qv_zsh_dir}\"
+       TYPE FILE FILES \"${CMAKE_SOURCE_DIR}/shell/completion/_quorvantel\")")
 install(FILES ${CMAKE_SOURCE_DIR}/shell/completion/quorvantel.fish
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/cmake/debian/copyright
               ${CMAKE_BINARY_DIR}/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The one line that sets a shell up, said last, as the shells find no functions by themselves.
+install(
+  CODE [[
+  message(STATUS "For qcd and Alt-I, one line in the shell's start-up file:\n"
+                 "     eval \"$(quorvantel --shell=bash)\"    in ~/.bashrc\n"
+                 "     eval \"$(quorvantel --shell=zsh)\"     in ~/.zshrc, after compinit\n"
+                 "     quorvantel --shell=fish | source     in ~/.config/fish/config.fish")
+  if(NOT CMAKE_INSTALL_PREFIX STREQUAL /usr)
+    message(STATUS "fish finds the completions under ${CMAKE_INSTALL_PREFIX} only when "
+                   "XDG_DATA_DIRS names ${CMAKE_INSTALL_PREFIX}/share; its line brings them too")
+  endif()]])
+
+# make uninstall (and make -C build uninstall DESTDIR=...): what the last install put, as its
+# manifest lists it.
+add_custom_target(
+  uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt -P
+          ${CMAKE_SOURCE_DIR}/cmake/uninstall.cmake
+  VERBATIM)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvantel)

@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -104,14 +105,38 @@ bool Stripped(const fs::path& path) {
          bytes.find(".debug_info") == std::string::npos;
 }
 
+// Every install of the build tree, a package's too, writes the manifest that uninstall reads
+// (install_manifest.txt in the build directory): the tests that install take turns, so that none
+// replaces it between another's install and uninstall.
+class InstallTurn {
+ public:
+  InstallTurn() : fd_(open(QV_BUILD_DIR "/install-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~InstallTurn() {
+    if (fd_ >= 0) close(fd_);
+  }
+  InstallTurn(const InstallTurn&) = delete;
+  InstallTurn& operator=(const InstallTurn&) = delete;
+
+ private:
+  int fd_;
+};
+
+// The build tree installed under `prefix` as make install does, stripped, staged under `stage`.
+Finished Install(const std::string& prefix, const std::string& stage, const std::string& work) {
+  return RunToEnd({QV_CMAKE_COMMAND, "--install", QV_BUILD_DIR, "--prefix", prefix, "--strip"},
+                  work, {{"DESTDIR", stage}});
+}
+
 // Installs the build tree under kPrefix as make install does, stripped, staged in a scratch
 // directory as a packager does.
 class InstallTest : public testing::Test {
  protected:
   void SetUp() override {
-    const Finished install =
-        RunToEnd({QV_CMAKE_COMMAND, "--install", QV_BUILD_DIR, "--prefix", kPrefix, "--strip"},
-                 work_.Path(), {{"DESTDIR", stage_.Path()}});
+    const InstallTurn turn;
+    const Finished install = Install(kPrefix, stage_.Path(), work_.Path());
     ASSERT_EQ(install.status, ExitStatus::Exited(0)) << install.out << install.err;
   }
 
@@ -168,11 +193,6 @@ TEST_F(InstallTest, PutsTheProgramItsDriveAndTheManPageUnderThePrefix) {
                         "shell", "shell/portal", "shell/portal/quorvantel-wrapper.sh",
                         "shell/quorvantel.bash", "shell/quorvantel.fish", "shell/quorvantel.zsh"}));
   EXPECT_TRUE(Executable(Installed("share/quorvantel/shell/portal/quorvantel-wrapper.sh")));
-  for (const char* completion :
-       {"share/bash-completion/completions/quorvantel", "share/zsh/vendor-completions/_quorvantel",
-        "share/fish/vendor_completions.d/quorvantel.fish"}) {
-    EXPECT_TRUE(fs::is_regular_file(Installed(completion))) << completion;
-  }
 
   const Finished unpacked = RunToEnd(
       {"/bin/gzip", "-dc", Installed("share/man/man1/quorvantel.1.gz").string()}, work_.Path());
@@ -213,6 +233,79 @@ TEST_F(InstallTest, InstalledProgramOpensAFileInItsOwnViewer) {
       << Escaped(session->RawOutput());
 }
 
+// The files below a directory, links too, by their paths from it.
+std::vector<std::string> FilesBelow(const std::string& root) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_directory() || entry.is_symlink()) {
+      files.push_back(fs::relative(entry.path(), root).string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// make install puts every file where its user finds it for that prefix: the completions where
+// Debian's bash-completion, zsh and fish look (zsh in vendor-completions under /usr, in
+// site-functions under another prefix); make uninstall takes every one of them away again.
+class InstallLayoutTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(InstallLayoutTest, PutsEachFileWhereItIsFoundAndUninstallTakesThemAll) {
+  const std::string& prefix = GetParam();
+  const std::string zsh = prefix == "/usr" ? "vendor-completions" : "site-functions";
+  std::vector<std::string> expected = {
+      "bin/quorvantel",
+      "share/bash-completion/completions/quorvantel",
+      "share/doc/quorvantel/README.md",
+      "share/doc/quorvantel/changelog.gz",
+      "share/doc/quorvantel/copyright",
+      "share/fish/vendor_completions.d/quorvantel.fish",
+      "share/man/man1/quorvantel.1.gz",
+      "share/quorvantel/shell/portal/quorvantel-wrapper.sh",
+      "share/quorvantel/shell/quorvantel.bash",
+      "share/quorvantel/shell/quorvantel.fish",
+      "share/quorvantel/shell/quorvantel.zsh",
+      "share/zsh/" + zsh + "/_quorvantel",
+      "libexec/quorvantel/COMMAND.COM",
+  };
+  for (const std::string& viewer : kViewers) expected.push_back("libexec/quorvantel/" + viewer);
+  for (std::string& file : expected) file = fs::path(prefix).relative_path() / file;
+  std::sort(expected.begin(), expected.end());
+
+  ScratchDirectory stage;
+  ScratchDirectory work;
+  const InstallTurn turn;
+  const Finished install = Install(prefix, stage.Path(), work.Path());
+  ASSERT_EQ(install.status, ExitStatus::Exited(0)) << install.out << install.err;
+  EXPECT_EQ(FilesBelow(stage.Path()), expected);
+  // The line that sets a shell up is said at the end.
+  EXPECT_NE(install.out.find("eval \"$(quorvantel --shell=bash)\""), std::string::npos)
+      << install.out;
+
+  const Finished uninstall =
+      RunToEnd({QV_CMAKE_COMMAND, "--build", QV_BUILD_DIR, "--target", "uninstall"}, work.Path(),
+               {{"DESTDIR", stage.Path()}});
+  ASSERT_EQ(uninstall.status, ExitStatus::Exited(0)) << uninstall.out << uninstall.err;
+  EXPECT_EQ(FilesBelow(stage.Path()), std::vector<std::string>{});
+  for (const std::string& file : expected) {
+    EXPECT_NE(uninstall.out.find("Removed: " + stage.Path() + "/" + file), std::string::npos)
+        << file << "\n"
+        << uninstall.out;
+  }
+  // The program's own directories went too; those it shares with other programs stay.
+  for (const char* own : {"libexec/quorvantel", "share/quorvantel", "share/doc/quorvantel"}) {
+    EXPECT_FALSE(fs::exists(fs::path(stage.Path()) / fs::path(prefix).relative_path() / own))
+        << own;
+  }
+  EXPECT_TRUE(fs::is_directory(fs::path(stage.Path()) / fs::path(prefix).relative_path() / "bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Prefixes, InstallLayoutTest, testing::Values("/usr/local", "/usr"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return info.param == "/usr" ? std::string("usr")
+                                                       : std::string("usr_local");
+                         });
+
 struct UsageCase {
   const char* name;
   std::vector<std::string> arguments;
@@ -224,6 +317,7 @@ const std::vector<UsageCase> kUsageCases = {
     {"--help", {"--help"}, "Usage: quorvantel [MASK] [VIEWER] [#X] [#N] [#S] [#F]\n"},
     {"--version after a mask", {"*.TXT", "#X", "--version"}, kVersionLine},
     {"the first of the two", {"--help", "--version"}, "Usage: quorvantel"},
+    {"--shell", {"--shell=fish"}, "# quorvantel in fish: qcd, and Alt-I"},
 };
 
 TEST(UsageTest, AnswersOnStandardOutputWhenItIsNoTerminal) {
@@ -297,15 +391,22 @@ TEST(PackageTest, LintianFindsNoErrorOrWarning) {
   ScratchDirectory out;
   ScratchDirectory work;
   constexpr milliseconds kPackageDeadline{120000};
+  std::optional<InstallTurn> turn(std::in_place);
   const Finished package = RunToEnd({QV_CPACK_COMMAND, "-G", "DEB", "--config",
                                      QV_BUILD_DIR "/CPackConfig.cmake", "-B", out.Path()},
                                     work.Path(), {}, "", kPackageDeadline);
+  turn.reset();
   ASSERT_EQ(package.status, ExitStatus::Exited(0)) << package.out << package.err;
   std::vector<std::string> debs;
   for (const auto& entry : fs::directory_iterator(out.Path())) {
     if (entry.path().extension() == ".deb") debs.push_back(entry.path().string());
   }
   ASSERT_EQ(debs.size(), 1u) << package.out;
+  // Installed to /usr, the zsh completion goes where Debian's packages put theirs.
+  const Finished contents = RunToEnd({ProgramOnPath("dpkg-deb"), "-c", debs.front()}, work.Path());
+  EXPECT_NE(contents.out.find("./usr/share/zsh/vendor-completions/_quorvantel\n"),
+            std::string::npos)
+      << contents.out;
 
   const Finished lintian = RunToEnd({ProgramOnPath("lintian"), "--fail-on", "error,warning",
                                      "--no-tag-display-limit", debs.front()},

@@ -207,6 +207,8 @@ TEST_F(StartupTest, RefusesAnUnknownOptionBeforeDrawing) {
       {"before a choice word's own check", WithArguments({"--choose-file", "--choose-dirs=x"}),
        "quorvantel: unknown option --choose-dirs=x (see --help)"},
       {"--", WithArguments({"--"}), "quorvantel: unknown option -- (see --help)"},
+      {"a shell without an integration", WithArguments({"--shell=tcsh"}),
+       "quorvantel: unknown shell tcsh: --shell takes bash, zsh or fish"},
   };
   for (const RefusedTerminal& refused : cases) ExpectRefused(directory_.Path(), refused);
 }
