@@ -235,19 +235,24 @@ TEST_P(ShellNamesTest, AltIKeepsEveryByteOfThePick) {
   }
 }
 
-// A pick of several files: every path goes in, each quoted, a blank between. A stand-in for the
-// program writes the pick as the program does, each path ended by NUL.
+// A pick of several files (marked with Ins): every path goes in, each quoted, a blank between.
 TEST_P(ShellFilesTest, AltIInsertsEveryPathOfAPick) {
-  const std::string stand_in = home_.AddProgram(
-      "stand-in/quorvantel", "#!/bin/sh\nprintf '%s\\0' '/picked/two words' \"/picked/it's\"\n");
-  const std::string bin = ShellQuoted(std::filesystem::path(stand_in).parent_path().string());
-  session_->Send(GetParam().shell == "fish" ? "set -gx PATH " + bin + " $PATH\r"
-                                            : "PATH=" + bin + ":$PATH\r");
+  files_.AddFile("pair/it's.txt", "content");
+  files_.AddFile("pair/two words.txt", "content");
+  session_->Send("cd pair\r");
   session_->Send("printf '<%s>\\n' \x1bi");
-  ASSERT_TRUE(WaitForScreenText(*session_, "picked/it"));
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\pair\\*.*", 2));
+  // From .. onto the first file; Ins marks it and moves on to the second, which it marks too.
+  session_->Send(xterm::kRight);
+  session_->Send(xterm::kIns);
+  session_->Send(xterm::kIns);
+  ASSERT_TRUE(WaitForScreenText(*session_, "Marked files: 2"));
+  session_->Send(xterm::kEnter);
+  ASSERT_TRUE(session_->WaitFor([&] { return !session_->AltScreen(); }, "the shell's screen"));
+  ASSERT_TRUE(WaitForScreenText(*session_, "words.txt"));
   session_->Send("\r");
-  EXPECT_TRUE(WaitForScreenText(*session_, "</picked/two words>"));
-  EXPECT_TRUE(WaitForScreenText(*session_, "</picked/it's>"));
+  EXPECT_TRUE(WaitForScreenText(*session_, "<" + files_.Path() + "/pair/it's.txt>"));
+  EXPECT_TRUE(WaitForScreenText(*session_, "<" + files_.Path() + "/pair/two words.txt>"));
 }
 
 TEST_P(ShellFilesTest, TheCompletionOffersTheOptions) {
