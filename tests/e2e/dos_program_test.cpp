@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,11 +90,71 @@ TEST_F(DosProgramTest, APickedDosProgramRunsInDosboxInItsOwnDirectory) {
   EXPECT_EQ(directory_.Contents("MADE.TXT"), std::nullopt);
 }
 
+// An X server of the test's own, on a display drawn at random far above those other servers
+// take (the lowest free ones, 99 and up for xvfb-run): a display another server has just left
+// can lose its socket to that server's exit. Xvfb says the number once it takes connections.
+class PrivateXServer {
+ public:
+  explicit PrivateXServer(const std::string& xvfb) {
+    std::random_device random;
+    std::uniform_int_distribution<int> displays(1000, 30000);
+    for (int attempt = 0; attempt < 20 && display_.empty(); ++attempt)
+      Start(xvfb, displays(random));
+  }
+  ~PrivateXServer() { Stop(); }
+  PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+  const std::string& Display() const { return display_; }  // empty when none started
+
+ private:
+  void Start(const std::string& xvfb, int number) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      const std::string display = ":" + std::to_string(number);
+      const std::string fd = std::to_string(ready[1]);
+      execl(xvfb.c_str(), xvfb.c_str(), display.c_str(), "-displayfd", fd.c_str(), "-nolisten",
+            "tcp", "-screen", "0", "1024x768x24", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ready[1]);
+    std::string answer;
+    char c = 0;
+    while (pid_ > 0 && read(ready[0], &c, 1) == 1 && c != '\n') answer += c;
+    close(ready[0]);
+    // A display already taken ends the server without an answer.
+    if (answer.empty()) {
+      Stop();
+    } else {
+      display_ = ":" + answer;
+    }
+  }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
 // dosbox's banner, the settings it loaded and the sound library's complaints go to its log: the
-// key prompt comes on the program's screen as it was left, here blank.
+// key prompt comes on the program's screen as it was left, here blank. dosbox draws on an X
+// server and opens the sound card, as on a desktop.
 TEST_F(DosProgramTest, NothingDosboxSaysIsAboveTheKeyPrompt) {
   if (!InstalledDosbox()) GTEST_SKIP() << "dosbox is not installed (apt-get install dosbox)";
-  ASSERT_TRUE(RunToList({.setEnvironment = HeadlessDisplay(Home())}));
+  const std::string xvfb = ProgramOnPath("Xvfb");
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian: xvfb)";
+  const PrivateXServer server(xvfb);
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  ASSERT_TRUE(RunToList({.setEnvironment = {{"DISPLAY", server.Display()}, {"HOME", Home()}},
+                         .unsetEnvironment = {"XAUTHORITY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                                              "SDL_AUDIODRIVER"}}));
   ASSERT_TRUE(PickTheDosProgram());
   ASSERT_TRUE(session_->WaitFor([&] { return KeyPromptShown(*session_); }, "the key prompt",
                                 kEmulatorTimeout));
