@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 namespace bench {
@@ -36,6 +37,15 @@ int Utf8Length(std::uint32_t code) {
   if (code < 0x800) return 2;
   if (code < 0x10000) return 3;
   return 4;
+}
+
+// VmHWM of a running process, in KiB.
+std::optional<long> PeakRssKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -226,6 +236,9 @@ Snapshot PtySession::Look() const {
 std::optional<rusage> PtySession::Finish(std::chrono::milliseconds grace) {
   if (pid_ <= 0) return std::nullopt;
   if (Running()) {
+    // The program's own peak: ru_maxrss also counts the pages of this process that the child
+    // held between fork and exec, a floor as high as the benchmark has grown.
+    const std::optional<long> peak = PeakRssKb(pid_);
     kill(pid_, SIGTERM);
     const auto deadline = Clock::now() + grace;
     // Keep reading: a program blocked on a full terminal never gets to its exit.
@@ -239,6 +252,7 @@ std::optional<rusage> PtySession::Finish(std::chrono::milliseconds grace) {
       reaped_ = true;
       usage_ = usage;
     }
+    if (usage_ && peak) usage_->ru_maxrss = *peak;
   }
   return usage_;
 }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -11,8 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 #include <memory>
@@ -30,6 +33,10 @@ constexpr int kProgramDrive = 25;  // Z:
 constexpr std::int32_t kMaxDosSize = INT32_MAX;
 // Enough for a listing's directory and the ancestors of a usual path.
 constexpr std::size_t kCachedDirectories = 8;
+// The bits of one word of a search's hits.
+constexpr std::size_t kWordBits = 64;
+// Reading a directory of so many names or more takes memory worth giving back after it.
+constexpr std::size_t kTrimmedNames = 4096;
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
@@ -320,28 +327,30 @@ std::optional<std::string_view> KeptWords(std::string_view text, std::size_t lim
 
 // The DOS names of one host directory's entries, by DOS name, case-insensitively; an entry left
 // without a DOS name is not kept. They depend on the entries' names alone. Two texts hold every
-// name, each followed by a NUL: `text` the host names as read, `apart` the host name and then
-// the DOS name of each entry whose DOS name is not its host name.
+// name: `text` each host name as read, after its type (d_type) and followed by a NUL; `apart`
+// the DOS name of each entry whose DOS name is not its host name, followed by a NUL and the
+// place of the host name in `text`. An entry is the place of its host name in `text`, or
+// kApart and the place of its DOS name in `apart`: 4 bytes, however long its names.
 struct DirectoryNames {
-  struct Entry {
-    std::uint32_t at;  // in apart when dosApart, else in text
-    std::uint8_t hostLength;
-    std::uint8_t dosLength;
-    std::uint8_t type;  // d_type
-    bool dosApart;
-  };
+  using Entry = std::uint32_t;
+  static constexpr Entry kApart = 0x80000000;
   std::string text;
   std::string apart;
   std::vector<Entry> entries;
 
-  const char* HostCString(const Entry& e) const {
-    return (e.dosApart ? apart : text).c_str() + e.at;
+  std::uint32_t HostAt(Entry e) const {
+    if ((e & kApart) == 0) return e;
+    const char* dos = apart.c_str() + (e & ~kApart);
+    std::uint32_t at;
+    std::memcpy(&at, dos + std::strlen(dos) + 1, sizeof at);
+    return at;
   }
-  std::string_view Host(const Entry& e) const { return {HostCString(e), e.hostLength}; }
-  std::string_view Dos(const Entry& e) const {
-    return e.dosApart ? std::string_view(apart).substr(e.at + e.hostLength + 1u, e.dosLength)
-                      : Host(e);
+  const char* HostCString(Entry e) const { return text.c_str() + HostAt(e); }
+  std::string_view Host(Entry e) const { return HostCString(e); }
+  std::string_view Dos(Entry e) const {
+    return (e & kApart) != 0 ? std::string_view(apart.c_str() + (e & ~kApart)) : Host(e);
   }
+  unsigned char Type(Entry e) const { return static_cast<unsigned char>(text[HostAt(e) - 1]); }
 };
 
 // The statuses of one table's entries, taken since the program last waited.
@@ -350,9 +359,83 @@ struct DirectorySnapshot {
   std::vector<EntryStatus> statuses;  // beside names->entries
 };
 
+std::uint32_t DosSearch::HitEntry(std::size_t rank) const {
+  std::size_t left = rank;  // hits still to pass from `at` on, `at` included
+  std::size_t at = 0;
+  if (cursor_.set && rank >= cursor_.rank) {
+    left = rank - cursor_.rank;
+    at = cursor_.entry;
+  }
+  std::size_t word = at / kWordBits;
+  std::uint64_t bits = hitBits_[word] & (~std::uint64_t{0} << (at % kWordBits));
+  for (auto count = static_cast<std::size_t>(std::popcount(bits)); left >= count;
+       count = static_cast<std::size_t>(std::popcount(bits))) {
+    left -= count;
+    bits = hitBits_[++word];
+  }
+  for (; left > 0; --left) bits &= bits - 1;
+  const auto entry = static_cast<std::uint32_t>(word * kWordBits + std::countr_zero(bits));
+  cursor_ = {rank, entry, true};
+  return entry;
+}
+
+namespace {
+
+// The names of the directory open at fd, the aliases given from the book; nullptr when it cannot
+// be read.
+std::shared_ptr<DirectoryNames> ReadNames(int fd, AliasBook& book) {
+  const DirHandle dir(fdopendir(dup(fd)));
+  if (!dir) return nullptr;
+  auto table = std::make_shared<DirectoryNames>();
+  std::string& text = table->text;
+  // Each entry first holds the place of its host name, as read.
+  std::vector<DirectoryNames::Entry>& entries = table->entries;
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    text += static_cast<char>(entry->d_type);
+    entries.push_back(static_cast<std::uint32_t>(text.size()));
+    text += name;
+    text += '\0';
+  }
+  text.shrink_to_fit();
+  entries.shrink_to_fit();
+  const auto apart = NameEntries(NameList(text, entries), book);
+
+  // Host names stay where they were read; an entry whose DOS name differs has it in `apart`.
+  std::size_t apartLength = 0;
+  for (const NameApart& a : apart) {
+    if (!a.name.empty()) apartLength += a.name.length + 1 + sizeof(std::uint32_t);
+  }
+  table->apart.reserve(apartLength);
+  std::size_t kept = 0;
+  auto next = apart.begin();
+  for (std::uint32_t i = 0; i < entries.size(); ++i) {
+    const std::uint32_t host = entries[i];
+    if (next == apart.end() || next->entry != i) {
+      entries[kept++] = host;
+      continue;
+    }
+    const std::string_view dos = next->name.View();
+    ++next;
+    if (dos.empty()) continue;
+    entries[kept++] = DirectoryNames::kApart | static_cast<std::uint32_t>(table->apart.size());
+    table->apart += dos;
+    table->apart += '\0';
+    table->apart.append(reinterpret_cast<const char*>(&host), sizeof host);
+  }
+  entries.resize(kept);
+  std::sort(entries.begin(), entries.end(), [&](DirectoryNames::Entry a, DirectoryNames::Entry b) {
+    return DosNameLess(table->Dos(a), table->Dos(b));
+  });
+  return table;
+}
+
+}  // namespace
+
 DosSearchResult DosSearch::operator[](std::size_t i) const {
   if (i < dots_.size()) return dots_[i];
-  const std::uint32_t index = hits_[i - dots_.size()];
+  const std::uint32_t index = HitEntry(i - dots_.size());
   const EntryStatus status = snapshot_->statuses[index];
   DosSearchResult result;
   result.attributes = status.attributes;
@@ -592,53 +675,11 @@ std::shared_ptr<const DirectoryNames> DosFileSystem::NamesIn(const std::string& 
   // A change made while the directory is read gets a stamp no earlier than this.
   timespec now{};
   clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  const DirHandle dir(fdopendir(dup(fd)));
-  if (!dir) return nullptr;
-  std::string text;
-  std::vector<std::uint32_t> starts;
-  std::vector<std::uint8_t> types;
-  while (const dirent* entry = readdir(dir.get())) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    starts.push_back(static_cast<std::uint32_t>(text.size()));
-    types.push_back(entry->d_type);
-    text += name;
-    text += '\0';
-  }
-  const NameList hostNames(text, starts);
-  const auto dosNames = NameEntries(hostNames, aliases_[hostDirectory]);
-
-  // Host names stay where they were read; an entry whose DOS name differs has both in `apart`.
-  auto table = std::make_shared<DirectoryNames>();
-  std::size_t named = 0;
-  std::size_t apartLength = 0;
-  for (std::uint32_t i = 0; i < dosNames.size(); ++i) {
-    if (dosNames[i].empty()) continue;
-    ++named;
-    if (dosNames[i].View() != hostNames[i])
-      apartLength += hostNames[i].size() + 1 + dosNames[i].length;
-  }
-  table->entries.reserve(named);
-  table->apart.reserve(apartLength);
-  for (std::uint32_t i = 0; i < dosNames.size(); ++i) {
-    if (dosNames[i].empty()) continue;
-    const std::string_view host = hostNames[i];
-    const std::string_view dos = dosNames[i].View();
-    DirectoryNames::Entry e{starts[i], static_cast<std::uint8_t>(host.size()),
-                            static_cast<std::uint8_t>(dos.size()), types[i], dos != host};
-    if (e.dosApart) {
-      e.at = static_cast<std::uint32_t>(table->apart.size());
-      table->apart += host;
-      table->apart += '\0';
-      table->apart += dos;
-    }
-    table->entries.push_back(e);
-  }
-  table->text = std::move(text);
-  std::sort(table->entries.begin(), table->entries.end(),
-            [&](const DirectoryNames::Entry& a, const DirectoryNames::Entry& b) {
-              return DosNameLess(table->Dos(a), table->Dos(b));
-            });
+  auto table = ReadNames(fd, aliases_[hostDirectory]);
+  if (!table) return nullptr;
+  // What reading a large directory took for a while lies in holes of the C heap, which the
+  // statuses of its search would not fit: given back, it does not stay in the program's memory.
+  if (table->entries.size() >= kTrimmedNames) malloc_trim(0);
 
   // A directory changed in the clock's current tick could change again without a new stamp.
   if (Before(st.st_mtim, now) && Before(st.st_ctim, now)) {
@@ -671,7 +712,7 @@ std::optional<std::pair<std::string, std::string>> DosFileSystem::FindEntry(
   // DOS names are unique in a directory whatever their case.
   const auto& entries = table->entries;
   const auto it = std::lower_bound(entries.begin(), entries.end(), dosName,
-                                   [&](const DirectoryNames::Entry& e, std::string_view name) {
+                                   [&](DirectoryNames::Entry e, std::string_view name) {
                                      return DosNameLess(table->Dos(e), name);
                                    });
   if (it == entries.end() || DosNameLess(dosName, table->Dos(*it))) return std::nullopt;
@@ -844,24 +885,26 @@ DosSearch DosFileSystem::Search(std::string_view pathWithMask, std::uint8_t attr
       snapshot_->statuses.assign(table->entries.size(), EntryStatus{0, 0, kUnexamined});
     }
     search.snapshot_ = snapshot_;
+    search.hitBits_.assign((table->entries.size() + kWordBits - 1) / kWordBits, 0);
     std::optional<WriteCheck> check;
     for (std::uint32_t i = 0; i < table->entries.size(); ++i) {
-      const DirectoryNames::Entry& e = table->entries[i];
+      const DirectoryNames::Entry e = table->entries[i];
       // A hidden entry is known by its name: no need to look at it when the search leaves it out.
       if (!dosMask.Matches(table->Dos(e)) ||
           (table->HostCString(e)[0] == '.' && (attr & kAttrHidden) == 0) ||
-          LeftOutByType(e.type, attr)) {
+          LeftOutByType(table->Type(e), attr)) {
         continue;
       }
       EntryStatus& status = snapshot_->statuses[i];
       if (status.attributes == kUnexamined) {
         if (!check) check = WriteCheckOf(fd.get(), st);
-        status = Examine(fd.get(), table->HostCString(e), e.type, *check)
+        status = Examine(fd.get(), table->HostCString(e), table->Type(e), *check)
                      .value_or(EntryStatus{0, 0, kGone});
       }
       // Gone since the directory was read, or not what the search asks for.
       if (status.attributes == kGone || !AttributesMatch(status.attributes, attr)) continue;
-      search.hits_.push_back(i);
+      search.hitBits_[i / kWordBits] |= std::uint64_t{1} << (i % kWordBits);
+      ++search.hitCount_;
     }
   }
   error = search.empty() ? kDosNoMoreFiles : kDosOk;

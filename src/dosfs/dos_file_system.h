@@ -26,7 +26,7 @@ std::optional<std::string_view> KeptWords(std::string_view text, std::size_t lim
 // directory's table, each read from the statuses the search took.
 class DosSearch {
  public:
-  std::size_t size() const { return dots_.size() + hits_.size(); }
+  std::size_t size() const { return dots_.size() + hitCount_; }
   bool empty() const { return size() == 0; }
   DosSearchResult operator[](std::size_t i) const;
   DosSearchResult front() const { return (*this)[0]; }
@@ -53,9 +53,22 @@ class DosSearch {
 
  private:
   friend class DosFileSystem;
+  // The entry of the snapshot's table that is hit `rank` (from 0).
+  std::uint32_t HitEntry(std::size_t rank) const;
+
   std::vector<DosSearchResult> dots_;
   std::shared_ptr<const DirectorySnapshot> snapshot_;
-  std::vector<std::uint32_t> hits_;  // entries of the snapshot's table
+  // One bit for each entry of the snapshot's table, set for the entries found: a large
+  // directory's search costs an eighth of a byte an entry.
+  std::vector<std::uint64_t> hitBits_;
+  std::size_t hitCount_ = 0;
+  // The hit found last, for results read in order to step on from.
+  struct Cursor {
+    std::size_t rank = 0;
+    std::uint32_t entry = 0;
+    bool set = false;
+  };
+  mutable Cursor cursor_;
   std::uint16_t readError_ = 0;
 };
 

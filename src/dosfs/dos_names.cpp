@@ -6,7 +6,6 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "strings/ascii.h"
@@ -101,7 +100,8 @@ AliasStem StemOf(const std::vector<std::optional<unsigned char>>& chars) {
 
 // Hands out alias numbers. A counter per (prefix as cut for the number's width, extension,
 // width) only moves forward, so a whole directory is numbered in linear time: every number
-// tried and refused is a name taken already, and each of those is passed once.
+// tried and refused is a name taken already, and each of those is passed once. No alias is
+// handed out twice: the number after its last "~" gives back the width, and so the counter.
 class AliasNumbering {
  public:
   // taken(alias): whether a name standing as it is, or an alias given before, is that alias.
@@ -121,7 +121,7 @@ class AliasNumbering {
       for (; counter->second <= highest; ++counter->second) {
         std::string alias = prefix + "~" + std::to_string(counter->second);
         if (!stem.extension.empty()) alias += "." + stem.extension;
-        if (!taken_(alias) && issued_.insert(alias).second) {
+        if (!taken_(alias)) {
           ++counter->second;
           return alias;
         }
@@ -132,7 +132,6 @@ class AliasNumbering {
 
  private:
   std::function<bool(std::string_view)> taken_;
-  std::unordered_set<std::string> issued_;
   std::unordered_map<std::string, std::uint32_t> counters_;
 };
 
@@ -198,12 +197,13 @@ DosName::DosName(std::string_view name) {
 }
 
 std::string_view AliasBook::Host(std::uint32_t item) const {
-  return std::string_view(text_).substr(items_[item].at, items_[item].hostLength);
+  return std::string_view(text_).substr(item + 2, static_cast<std::uint8_t>(text_[item]));
 }
 
 std::string_view AliasBook::Alias(std::uint32_t item) const {
-  const Item& i = items_[item];
-  return std::string_view(text_).substr(i.at + i.hostLength, i.aliasLength);
+  const auto hostLength = static_cast<std::uint8_t>(text_[item]);
+  return std::string_view(text_).substr(item + 2u + hostLength,
+                                        static_cast<std::uint8_t>(text_[item + 1]));
 }
 
 std::optional<std::string_view> AliasBook::AliasOf(std::string_view hostName) const {
@@ -222,88 +222,110 @@ bool AliasBook::Gave(std::string_view dosName) const {
 }
 
 void AliasBook::Record(const std::vector<std::pair<std::string_view, std::string_view>>& given) {
-  const auto first = static_cast<std::uint32_t>(items_.size());
+  const auto first = byHost_.size();
+  std::size_t length = text_.size();
+  for (const auto& [host, alias] : given) length += 2 + host.size() + alias.size();
+  text_.reserve(length);
   for (const auto& [host, alias] : given) {
-    items_.push_back({static_cast<std::uint32_t>(text_.size()),
-                      static_cast<std::uint8_t>(host.size()),
-                      static_cast<std::uint8_t>(alias.size())});
+    byHost_.push_back(static_cast<std::uint32_t>(text_.size()));
+    text_ += static_cast<char>(host.size());
+    text_ += static_cast<char>(alias.size());
     text_ += host;
     text_ += alias;
   }
+  byAlias_.insert(byAlias_.end(), byHost_.begin() + static_cast<std::ptrdiff_t>(first),
+                  byHost_.end());
   // Sorted apart, then merged: a directory's aliases are recorded in one step.
   const auto merge = [&](std::vector<std::uint32_t>& index, auto less) {
-    const auto middle = static_cast<std::ptrdiff_t>(index.size());
-    for (auto item = first; item < items_.size(); ++item) index.push_back(item);
-    std::sort(index.begin() + middle, index.end(), less);
-    std::inplace_merge(index.begin(), index.begin() + middle, index.end(), less);
+    const auto middle = index.begin() + static_cast<std::ptrdiff_t>(first);
+    std::sort(middle, index.end(), less);
+    std::inplace_merge(index.begin(), middle, index.end(), less);
   };
   merge(byHost_, [&](std::uint32_t a, std::uint32_t b) { return Host(a) < Host(b); });
   merge(byAlias_,
         [&](std::uint32_t a, std::uint32_t b) { return DosNameLess(Alias(a), Alias(b)); });
 }
 
-std::vector<DosName> NameEntries(const NameList& hostNames, AliasBook& book) {
-  const std::size_t count = hostNames.size();
-  std::vector<DosName> names(count);
-  std::vector<std::uint32_t> aliased;
+std::vector<NameApart> NameEntries(const NameList& hostNames, AliasBook& book) {
+  const auto count = static_cast<std::uint32_t>(hostNames.size());
+  std::vector<NameApart> apart;
+  // A name standing as it is is kept as its entry's index, or as kConverted and its place in
+  // `converted` when its code page 437 text is not the host's bytes: no text of its own for most.
+  constexpr std::uint32_t kConverted = 0x80000000;
+  std::vector<NameApart> converted;
   std::vector<std::uint32_t> standing;
+  std::vector<std::uint32_t> aliased;
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (const auto given = book.empty() ? std::nullopt : book.AliasOf(hostNames[i])) {
-      names[i] = DosName(*given);
-    } else if (const auto name = NameAsItStands(hostNames[i])) {
-      names[i] = DosName(*name);
-      standing.push_back(i);
+    const std::string_view host = hostNames[i];
+    if (const auto given = book.empty() ? std::nullopt : book.AliasOf(host)) {
+      if (*given != host) apart.push_back({i, DosName(*given)});
+    } else if (const auto name = NameAsItStands(host)) {
+      if (*name == host) {
+        standing.push_back(i);
+      } else {
+        standing.push_back(kConverted | static_cast<std::uint32_t>(converted.size()));
+        converted.push_back({i, DosName(*name)});
+      }
     } else {
       aliased.push_back(i);
     }
   }
+  const auto entryOf = [&](std::uint32_t s) {
+    return (s & kConverted) != 0 ? converted[s & ~kConverted].entry : s;
+  };
+  const auto nameOf = [&](std::uint32_t s) {
+    return (s & kConverted) != 0 ? converted[s & ~kConverted].name.View() : hostNames[s];
+  };
   const auto standingLess = [&](std::uint32_t a, std::uint32_t b) {
-    return DosNameLess(names[a].View(), names[b].View());
+    return DosNameLess(nameOf(a), nameOf(b));
   };
   std::sort(standing.begin(), standing.end(), standingLess);
 
   // Two names that differ in case only would be one name on DOS: both get aliases. A name that
-  // is an alias given before gets one too, since the alias still names its own file.
-  std::vector<std::uint32_t> kept;
-  kept.reserve(standing.size());
+  // is an alias given before gets one too, since the alias still names its own file. The names
+  // kept stay at the front of `standing`, in order.
+  std::size_t keptCount = 0;
   for (std::size_t k = 0; k < standing.size();) {
     std::size_t end = k + 1;
     while (end < standing.size() && !standingLess(standing[k], standing[end])) ++end;
-    if (end - k == 1 && !book.Gave(names[standing[k]].View())) {
-      kept.push_back(standing[k]);
+    if (end - k == 1 && !book.Gave(nameOf(standing[k]))) {
+      standing[keptCount++] = standing[k];
     } else {
-      for (std::size_t j = k; j < end; ++j) {
-        names[standing[j]] = DosName();
-        aliased.push_back(standing[j]);
-      }
+      for (std::size_t j = k; j < end; ++j) aliased.push_back(entryOf(standing[j]));
     }
     k = end;
   }
-  standing = {};
+  standing.resize(keptCount);
+  const std::vector<std::uint32_t>& kept = standing;
 
   std::sort(aliased.begin(), aliased.end(),
             [&](std::uint32_t a, std::uint32_t b) { return hostNames[a] < hostNames[b]; });
   AliasNumbering numbering([&](std::string_view alias) {
     const auto it = std::lower_bound(
         kept.begin(), kept.end(), alias,
-        [&](std::uint32_t i, std::string_view name) { return DosNameLess(names[i].View(), name); });
-    if (it != kept.end() && !DosNameLess(alias, names[*it].View())) return true;
+        [&](std::uint32_t s, std::string_view name) { return DosNameLess(nameOf(s), name); });
+    if (it != kept.end() && !DosNameLess(alias, nameOf(*it))) return true;
     return book.Gave(alias);
   });
+  // The names given below are recorded by views into `apart`, which must not move meanwhile.
+  apart.reserve(apart.size() + converted.size() + aliased.size());
   std::vector<std::pair<std::string_view, std::string_view>> given;
   // A name standing with a "~" looks like an alias: once its file is gone, a new alias must not
   // take it, or a pick made from the old listing would name the new file.
-  for (const std::uint32_t i : kept) {
-    if (names[i].View().find('~') != std::string_view::npos) {
-      given.emplace_back(hostNames[i], names[i].View());
+  for (const std::uint32_t s : kept) {
+    if ((s & kConverted) != 0) apart.push_back(converted[s & ~kConverted]);
+    if (nameOf(s).find('~') != std::string_view::npos) {
+      given.emplace_back(hostNames[entryOf(s)], nameOf(s));
     }
   }
   for (const std::uint32_t i : aliased) {
-    names[i] = DosName(numbering.Next(StemOf(DecodeHostName(hostNames[i]))));
-    if (!names[i].empty()) given.emplace_back(hostNames[i], names[i].View());
+    apart.push_back({i, DosName(numbering.Next(StemOf(DecodeHostName(hostNames[i]))))});
+    if (!apart.back().name.empty()) given.emplace_back(hostNames[i], apart.back().name.View());
   }
   book.Record(given);
-  return names;
+  std::sort(apart.begin(), apart.end(),
+            [](const NameApart& a, const NameApart& b) { return a.entry < b.entry; });
+  return apart;
 }
 
 std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames, AliasBook& book) {
@@ -314,10 +336,10 @@ std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames, A
     text += name;
     text += '\0';
   }
-  const auto names = NameEntries(NameList(text, starts), book);
-  std::vector<std::string> result;
-  result.reserve(names.size());
-  for (const DosName& name : names) result.emplace_back(name.View());
+  std::vector<std::string> result = hostNames;
+  for (const NameApart& apart : NameEntries(NameList(text, starts), book)) {
+    result[apart.entry] = apart.name.View();
+  }
   return result;
 }
 

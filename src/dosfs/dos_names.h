@@ -23,15 +23,16 @@ struct DosName {
   bool empty() const { return length == 0; }
 };
 
-// Names laid end to end in one text, each followed by a NUL: name i starts at starts[i].
+// Names in one text, each followed by a NUL: name i starts at starts[i]. Other bytes may stand
+// between them.
 class NameList {
  public:
   NameList(std::string_view text, std::span<const std::uint32_t> starts)
       : text_(text), starts_(starts) {}
   std::size_t size() const { return starts_.size(); }
   std::string_view operator[](std::size_t i) const {
-    const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : text_.size();
-    return text_.substr(starts_[i], end - starts_[i] - 1);
+    const std::string_view rest = text_.substr(starts_[i]);
+    return rest.substr(0, rest.find('\0'));
   }
 
  private:
@@ -50,29 +51,33 @@ class AliasBook {
   bool Gave(std::string_view dosName) const;
   // Aliases given together: (host name, alias).
   void Record(const std::vector<std::pair<std::string_view, std::string_view>>& given);
-  bool empty() const { return items_.empty(); }
+  bool empty() const { return byHost_.empty(); }
 
  private:
-  struct Item {
-    std::uint32_t at;  // the host name, then the alias, in text_
-    std::uint8_t hostLength;
-    std::uint8_t aliasLength;
-  };
+  // An item is where it stands in text_: the host name's length and the alias's, a byte each,
+  // then the host name and the alias.
   std::string_view Host(std::uint32_t item) const;
   std::string_view Alias(std::uint32_t item) const;
 
   std::string text_;
-  std::vector<Item> items_;
-  std::vector<std::uint32_t> byHost_;   // items_ by host name
-  std::vector<std::uint32_t> byAlias_;  // items_ by alias
+  std::vector<std::uint32_t> byHost_;   // the items by host name
+  std::vector<std::uint32_t> byAlias_;  // the items by alias
 };
 
-// The DOS name of every host name of one directory, in the order given: the alias the book
-// gave it before; else the host name itself when it fits 8.3, is no alias given before and
-// meets no other entry's name in upper case; else a new FAT-style alias (LONGFI~1.TXT), numbered
-// in host-name order past every alias the book holds, which the book then keeps. An empty name
-// marks an entry for which no alias is left; it cannot be reached from DOS.
-std::vector<DosName> NameEntries(const NameList& hostNames, AliasBook& book);
+// The DOS name of one entry of a NameList, where it is not the host name's own bytes.
+struct NameApart {
+  std::uint32_t entry;
+  DosName name;
+};
+
+// The DOS name of every host name of one directory: the alias the book gave it before; else the
+// host name itself when it fits 8.3, is no alias given before and meets no other entry's name in
+// upper case; else a new FAT-style alias (LONGFI~1.TXT), numbered in host-name order past every
+// alias the book holds, which the book then keeps. Only the names that are not their host
+// names' bytes are returned, by entry in ascending order: most entries of a large directory
+// cost nothing here. An empty name marks an entry for which no alias is left; it cannot be
+// reached from DOS.
+std::vector<NameApart> NameEntries(const NameList& hostNames, AliasBook& book);
 
 // NameEntries as texts: the DOS names of a directory listed again with the book of its earlier
 // listings, and of one read for the first time in a run.

@@ -389,6 +389,12 @@ TEST_F(DosFileSystemTest, SearchesShowEntriesAsTheyAreSinceTheLastWait) {
   EXPECT_EQ(sizeOf("C:\\F\\*.*"), "grows.txt:5 new.txt:3 ");
 }
 
+std::string Numbered(std::size_t n) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%05zu", n);
+  return text;
+}
+
 TEST_F(DosFileSystemTest, ThirtyThousandEntriesList) {
   const std::string dir = temp.AddDirectory("BIG");
   for (int i = 0; i < 20000; ++i) {
@@ -405,13 +411,24 @@ TEST_F(DosFileSystemTest, ThirtyThousandEntriesList) {
   const auto results = fs.Search("C:\\BIG\\*.*", 0, error);
   ASSERT_EQ(results.size(), 30000u);
   std::unordered_set<std::string> seen;
+  std::vector<std::string> inOrder;
   for (std::size_t i = 0; i < results.size(); ++i) {
+    inOrder.push_back(results[i].name);
     EXPECT_TRUE(seen.insert(DosUpper(results[i].name)).second) << results[i].name;
     if (i > 0) {
       EXPECT_LT(DosUpper(results[i - 1].name), DosUpper(results[i].name));
     }
   }
   EXPECT_EQ(results.front().name, "F00000.TXT");
+  // Results read out of order, and those of a search that passes most entries by, are the same.
+  for (const std::size_t i : {29999u, 0u, 64u, 63u, 12345u, 12344u, 20001u}) {
+    EXPECT_EQ(results[i].name, inOrder[i]);
+  }
+  const auto sparse = fs.Search("C:\\BIG\\F????7.TXT", 0, error);
+  ASSERT_EQ(sparse.size(), 1000u);
+  for (const std::size_t k : {0u, 1u, 6u, 7u, 500u, 999u, 998u, 3u}) {
+    EXPECT_EQ(sparse[k].name, "F" + Numbered(k * 10 + 7) + ".TXT");
+  }
   const auto last = fs.HostPath("C:\\BIG\\FI~20000.TXT", error);
   ASSERT_TRUE(last);
   EXPECT_EQ(*last, dir + "/file name number 19999.txt");
