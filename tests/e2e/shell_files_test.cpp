@@ -34,6 +34,23 @@ testing::AssertionResult WaitForScreenText(TerminalSession& session, const std::
                          timeout);
 }
 
+// Until a command line that starts with `command` shows `part` of what Alt-I put on it.
+testing::AssertionResult WaitForCommandLine(TerminalSession& session, std::string_view command,
+                                            std::string_view part) {
+  return session.WaitFor(
+      [&] {
+        for (int row = 1; row <= session.Rows(); ++row) {
+          const std::string line = session.RowText(row);
+          if (line.starts_with(std::string(kPrompt) + std::string(command)) &&
+              line.find(part) != std::string::npos) {
+            return true;
+          }
+        }
+        return false;
+      },
+      "the command line with " + std::string(part) + " on it");
+}
+
 // How a user's start-up file takes the shell integration: the one line that reads what
 // quorvantel --shell prints, or the shell files themselves (the start-up file and the
 // completion, as the shell finds it where it is installed).
@@ -129,18 +146,7 @@ TEST_P(ShellFilesTest, AltIInsertsThePickQuotedAtTheCursor) {
   ASSERT_TRUE(EnterMyDocs());
   session_->Send(xterm::kEnd);
   session_->Send(xterm::kEnter);
-  ASSERT_TRUE(session_->WaitFor(
-      [&] {
-        for (int row = 1; row <= session_->Rows(); ++row) {
-          const std::string text = session_->RowText(row);
-          if (text.starts_with(std::string(kPrompt) + "printf") &&
-              text.find("file.txt") != std::string::npos) {
-            return true;
-          }
-        }
-        return false;
-      },
-      "the command line with the path on it"));
+  ASSERT_TRUE(WaitForCommandLine(*session_, "printf", "file.txt"));
   session_->Send("\r");
   EXPECT_TRUE(WaitForScreenText(*session_, "<" + files_.Path() + "/My Docs/it's a file.txt>"));
 }
@@ -229,7 +235,9 @@ TEST_P(ShellNamesTest, AltIKeepsEveryByteOfThePick) {
     ASSERT_TRUE(MoveBarTo("D:\\picks\\*.*", 3, spelling.fileAlias));
     session_->Send(xterm::kEnter);
     ASSERT_TRUE(session_->WaitFor([&] { return !session_->AltScreen(); }, "the shell's screen"));
-    ASSERT_TRUE(WaitForScreenText(*session_, std::string(kPrompt) + "cat "));
+    // The path on the command line (quoted as the shell quotes it): the program has ended and
+    // the next key is the shell's.
+    ASSERT_TRUE(WaitForCommandLine(*session_, "cat ", "/picks/"));
     session_->Send("\r");
     ASSERT_TRUE(MarkerShown(spelling));
   }
