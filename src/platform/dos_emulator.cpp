@@ -1,5 +1,6 @@
 #include "platform/dos_emulator.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <limits>
 
 #include "dosfs/child_process.h"
 #include "platform/dos_services.h"
@@ -95,27 +95,59 @@ std::optional<std::string> PrimarySettingsFile(const std::string& emulator) {
   return answer;
 }
 
+// Files are read and written with the system's calls: the C++ file streams would bring their
+// locales into the program, a third of its code and so of its memory.
+
+// The last `most` bytes of a file, or nothing when it cannot be read.
+std::optional<std::string> ReadFileEnd(const std::string& path, off_t most) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  bool ok =
+      fstat(fd, &st) == 0 && (st.st_size <= most || lseek(fd, st.st_size - most, SEEK_SET) >= 0);
+  std::string content;
+  char buffer[4096];
+  while (ok) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      content.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      ok = false;
+    }
+  }
+  close(fd);
+  if (!ok) return std::nullopt;
+  return content;
+}
+
 std::optional<std::string> ReadSettingsFile(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return content.str();
+  return ReadFileEnd(path, std::numeric_limits<off_t>::max());
 }
 
 // The end of what a log holds, where a program says why it stopped.
 std::string LogTail(const std::string& path) {
-  constexpr std::streamoff kTail = 4096;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return "";
-  const std::streamoff size = in.tellg();
-  in.seekg(size > kTail ? size - kTail : 0);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  constexpr off_t kTail = 4096;
+  return ReadFileEnd(path, kTail).value_or("");
+}
+
+// Writes a whole file anew: false when it could not be written.
+bool WriteFile(const std::string& path, std::string_view content) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool written = true;
+  while (written && !content.empty()) {
+    const ssize_t put = write(fd, content.data(), content.size());
+    if (put > 0) {
+      content.remove_prefix(static_cast<std::size_t>(put));
+    } else if (put == 0 || errno != EINTR) {
+      written = false;
+    }
+  }
+  return close(fd) == 0 && written;
 }
 
 // dosbox ends with status 0 even when it gives up before the program runs (no video device,
@@ -154,10 +186,7 @@ class PrivateDirectory {
   std::string Write(const std::string& name, const std::string& content) {
     const std::string file = path_ + "/" + name;
     files_.push_back(file);
-    std::ofstream out(file, std::ios::binary);
-    out << content;
-    out.close();
-    return out ? file : "";
+    return WriteFile(file, content) ? file : "";
   }
 
  private:

@@ -1,5 +1,6 @@
 // 8.3 names of one directory's host names: the input cut at "/", which no host name holds.
-// Empty names, "." and ".." and repeats are dropped, as a directory cannot hold them. The first
+// Empty names, "." and "..", names longer than 255 bytes and repeats are dropped, as a directory
+// cannot hold them. The first
 // names are also made as files of a host directory, which is then replaced by a new one of the
 // same path between two listings, as build tools and deploys replace a directory.
 #include <algorithm>
@@ -21,6 +22,9 @@
 
 namespace {
 
+// The longest name a host directory holds (NAME_MAX).
+constexpr std::size_t kMaxHostName = 255;
+
 std::vector<std::string> HostNames(std::string_view input) {
   std::vector<std::string> names;
   std::set<std::string> seen;
@@ -30,7 +34,8 @@ std::vector<std::string> HostNames(std::string_view input) {
     if (end == std::string_view::npos) end = input.size();
     std::string name(input.substr(start, end - start));
     name.erase(std::remove(name.begin(), name.end(), '\0'), name.end());
-    if (!name.empty() && name != "." && name != ".." && seen.insert(name).second) {
+    if (!name.empty() && name.size() <= kMaxHostName && name != "." && name != ".." &&
+        seen.insert(name).second) {
       names.push_back(std::move(name));
     }
     start = end + 1;
@@ -44,7 +49,6 @@ bool IsPrintableAscii(std::string_view name) {
 
 // Host files, a few per input, of names a host directory can hold.
 constexpr std::size_t kFilesMade = 24;
-constexpr std::size_t kMaxHostName = 255;
 
 // An alias, or a name with a "~" that an alias could be, in upper case -> its host name.
 std::map<std::string, std::string> Owners(const std::vector<std::string>& hosts,
@@ -176,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (i % 2 == 0) {
       kept.push_back(i);
       again.push_back(hosts[i]);
-    } else if (!present.contains(hosts[i] + "~new")) {
+    } else if (!present.contains(hosts[i] + "~new") && hosts[i].size() + 4 <= kMaxHostName) {
       again.push_back(hosts[i] + "~new");
     }
   }
