@@ -321,6 +321,24 @@ TEST_F(StartupTest, TheFirstListIsWrittenOnceOverTheTitleScreen) {
   ASSERT_TRUE(QuitToFarewell(*session_));
 }
 
+// Keys typed while the program starts are kept: P, sent before the list stands, lists the
+// parent, which Escape in --choose-dir then writes.
+TEST_F(StartupTest, KeysTypedBeforeTheListAreKept) {
+  directory_.AddFile("README.TXT");
+  const std::string sub = directory_.AddDirectory("SUB");
+  ScratchDirectory out;
+  RunOptions run;
+  run.arguments = {"--choose-dir=" + out.Path() + "/dir"};
+  run.setEnvironment["QUORVANTEL_DRIVES"] = "D:" + directory_.Path();
+  session_ = std::make_unique<TerminalSession>(QuorvantelOptions(sub, run));
+  ASSERT_TRUE(session_->Start());
+  session_->Send("p");
+  ASSERT_TRUE(WaitForListing(*session_, "D:\\*.*", 1));
+  session_->Send(xterm::kEscape);
+  EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(0));
+  EXPECT_EQ(out.Contents("dir"), directory_.Path() + "\n");
+}
+
 TEST_F(StartupTest, FatalSignalDuringTheTitleLeavesTheTerminalAsFound) {
   for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signal));
