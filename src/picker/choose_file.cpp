@@ -83,14 +83,19 @@ void DriveAndMask(PickerState& state) {
   if (PickerSettings.AllowDriveMask) DriveMaskDialog(state);
 }
 
+// Whether a file's path fits what the run service keeps of a program's path: cut, it would name
+// another entry.
+bool PathFitsPick(const PickerState& state, const Str80& name) {
+  return state.Dir.size() + name.size() <= kMaxChildProgram;
+}
+
 void PickCurrent(PickerState& state) {
   const DirEntry* e = EntryAt(state, state.Current);
   if (e == nullptr) return;
   const Str80 name = EntryName(*e);
 
   if (!IsDirectory(e->Attr)) {
-    // Cut to what the run service keeps of a program's path, it would name another entry.
-    if (state.Dir.size() + name.size() > kMaxChildProgram) {
+    if (!PathFitsPick(state, name)) {
       RefusalBeep();
       return;
     }
@@ -127,7 +132,7 @@ void MarkCurrent(PickerState& state) {
   if (!PickerSettings.AllowMarks) return;
   const DirEntry* e = EntryAt(state, state.Current);
   if (e == nullptr) return;
-  if (IsDirectory(e->Attr) || state.Dir.size() + EntryName(*e).size() > kMaxChildProgram ||
+  if (IsDirectory(e->Attr) || !PathFitsPick(state, EntryName(*e)) ||
       !ToggleChoiceMark(EntryPath(state, *e))) {
     RefusalBeep();
     return;
