@@ -72,6 +72,14 @@ class DosProgramTest : public QuorvantelTest {
     return testing::AssertionSuccess();
   }
 
+  // The screen's rows from `first` to 24 are blank.
+  void ExpectRowsBlank(int first) const {
+    for (int row = first; row < 25; ++row) {
+      EXPECT_EQ(session_->RowText(TerminalRowOf(*session_, row)), std::string(80, ' '))
+          << "row " << row;
+    }
+  }
+
   std::string Home() const { return home_.Path() + "/home"; }
 
   ScratchDirectory home_;
@@ -159,10 +167,7 @@ TEST_F(DosProgramTest, NothingDosboxSaysIsAboveTheKeyPrompt) {
   ASSERT_TRUE(session_->WaitFor([&] { return KeyPromptShown(*session_); }, "the key prompt",
                                 kEmulatorTimeout));
   EXPECT_EQ(directory_.Contents("GAMES/MADE.TXT"), "");
-  for (int row = 1; row < 25; ++row) {
-    EXPECT_EQ(session_->RowText(TerminalRowOf(*session_, row)), std::string(80, ' '))
-        << "row " << row;
-  }
+  ExpectRowsBlank(1);
   session_->Send("x");
   ASSERT_TRUE(WaitForListing(*session_, "D:\\GAMES\\*.*", 2));
   ASSERT_TRUE(QuitToFarewell(*session_));
@@ -183,10 +188,7 @@ TEST_F(DosProgramTest, WhenDosboxGivesUpTheReasonLineSaysWhatItSaid) {
                KeyPromptShown(*session_);
       },
       "the reason above the key prompt", kEmulatorTimeout));
-  for (int row = 2; row < 25; ++row) {
-    EXPECT_EQ(session_->RowText(TerminalRowOf(*session_, row)), std::string(80, ' '))
-        << "row " << row;
-  }
+  ExpectRowsBlank(2);
   session_->Send("x");
   ASSERT_TRUE(WaitForListing(*session_, "D:\\GAMES\\*.*", 1));
   ASSERT_TRUE(QuitToFarewell(*session_));

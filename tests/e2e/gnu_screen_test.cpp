@@ -16,6 +16,16 @@ class GnuScreenTest : public QuorvantelTest {
     directory_.AddFile("ONE.TXT", "1");
     directory_.AddDirectory("DOCS");
   }
+
+  // Runs the program inside GNU screen, the directory as D:, until its list is shown.
+  testing::AssertionResult RunInsideToList(const Multiplexer& screen) {
+    session_ = std::make_unique<TerminalSession>(screen.Around(QuorvantelOptions(
+        directory_.Path(), {.setEnvironment = {{"QUORVANTEL_DRIVES", "D:" + directory_.Path()}}})));
+    auto started = session_->Start();
+    if (!started) return started;
+    return session_->WaitFor([&] { return ListingShown(*session_, "D:\\*.*", 1); },
+                             "the list inside GNU screen");
+  }
 };
 
 // GNU screen keeps a lone ESC back while mouse reports are on, until the next key comes with
@@ -23,11 +33,7 @@ class GnuScreenTest : public QuorvantelTest {
 TEST_F(GnuScreenTest, EscapeClosesTheDialogAndEndsTheProgram) {
   Multiplexer screen(MultiplexerKind::kGnuScreen, "screen-256color");
   if (const auto missing = screen.Missing()) GTEST_SKIP() << *missing;
-  session_ = std::make_unique<TerminalSession>(screen.Around(QuorvantelOptions(
-      directory_.Path(), {.setEnvironment = {{"QUORVANTEL_DRIVES", "D:" + directory_.Path()}}})));
-  ASSERT_TRUE(session_->Start());
-  ASSERT_TRUE(session_->WaitFor([&] { return ListingShown(*session_, "D:\\*.*", 1); },
-                                "the list inside GNU screen"));
+  ASSERT_TRUE(RunInsideToList(screen));
 
   session_->Send("d");
   ASSERT_TRUE(session_->WaitFor([&] { return DialogShown(*session_); }, "the D box"));
@@ -47,11 +53,7 @@ TEST_F(GnuScreenTest, EscapeClosesTheDialogAndEndsTheProgram) {
 TEST_F(GnuScreenTest, BlanksInColourShowTheirColourWithXtermsEntry) {
   Multiplexer screen(MultiplexerKind::kGnuScreen, "xterm-256color");
   if (const auto missing = screen.Missing()) GTEST_SKIP() << *missing;
-  session_ = std::make_unique<TerminalSession>(screen.Around(QuorvantelOptions(
-      directory_.Path(), {.setEnvironment = {{"QUORVANTEL_DRIVES", "D:" + directory_.Path()}}})));
-  ASSERT_TRUE(session_->Start());
-  ASSERT_TRUE(session_->WaitFor([&] { return ListingShown(*session_, "D:\\*.*", 1); },
-                                "the list inside GNU screen"));
+  ASSERT_TRUE(RunInsideToList(screen));
   ASSERT_TRUE(session_->WaitForIdle());
   // The title and status rows' blanks on blue, the list's empty rows on black.
   EXPECT_TRUE(ColoursIn(*session_, 1, 35, 1, palette::kBrightWhite, palette::kBlue));
