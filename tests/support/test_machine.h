@@ -47,6 +47,16 @@ struct ProgramEnded {
 // Thrown when the program waits for input that the script does not hold.
 struct ScriptExhausted {};
 
+// Scan codes of the BIOS keyboard, for PressScan.
+inline constexpr std::uint8_t kScanAltD = 0x20;
+inline constexpr std::uint8_t kScanF1 = 0x3B;
+inline constexpr std::uint8_t kScanHome = 0x47;
+inline constexpr std::uint8_t kScanLeft = 0x4B;
+inline constexpr std::uint8_t kScanRight = 0x4D;
+inline constexpr std::uint8_t kScanEnd = 0x4F;
+inline constexpr std::uint8_t kScanIns = 0x52;
+inline constexpr std::uint8_t kScanDel = 0x53;
+
 class TestMachine : public Machine {
  public:
   explicit TestMachine(TestMachineOptions options = {});

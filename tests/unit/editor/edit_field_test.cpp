@@ -19,16 +19,6 @@ namespace {
 constexpr char kPad = '\xFA';
 constexpr RecordedTone kBeep{500, 50};
 
-// Scan codes of the BIOS keyboard.
-constexpr std::uint8_t kScanAltD = 0x20;
-constexpr std::uint8_t kScanF1 = 0x3B;
-constexpr std::uint8_t kScanHome = 0x47;
-constexpr std::uint8_t kScanLeft = 0x4B;
-constexpr std::uint8_t kScanRight = 0x4D;
-constexpr std::uint8_t kScanEnd = 0x4F;
-constexpr std::uint8_t kScanIns = 0x52;
-constexpr std::uint8_t kScanDel = 0x53;
-
 // One scripted user action.
 struct Step {
   enum class Kind { Text, Key, Move, Button } kind;

@@ -385,7 +385,7 @@ TEST_F(KeyInputTest, AfterKeyHookSeesAndChangesTheCode) {
   machine_->Wait(1);
   machine_->MouseMoveBy(0, 3);
   machine_->Wait(1);
-  machine_->PressScan(0x47);
+  machine_->PressScan(kScanHome);
   EXPECT_EQ(Codes(Read(3)), Codes({'b', KeyDown, KeyHome}));
   EXPECT_EQ(Codes(seen), Codes({'a', MouseDown, KeyHome}));
 }

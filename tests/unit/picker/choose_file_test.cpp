@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr std::uint8_t kScanRight = 0x4D;
-constexpr std::uint8_t kScanLeft = 0x4B;
-
 // Drive C holds AAA and WORK; WORK, the current directory, holds SUB, NOTES.TXT and README.TXT.
 // The window as the shell sets it: column 5, row 3, 5 columns of 15 rows, short view.
 class ChooseFileTest : public PickerFixture {
@@ -290,7 +287,7 @@ TEST_F(ChooseFileTest, ReverseReadOrder) {
   PickerSettings.ReadOrder = 0;
   machine.PressKey(KeyEnter);
   EXPECT_EQ(Choose("*.*"), "C:\\WORK\\README.TXT");
-  machine.PressScan(0x4F);  // End of the row: "..", read first, is the last entry
+  machine.PressScan(kScanEnd);  // the end of the row: "..", read first, is the last entry
   machine.PressKey(KeyEnter);
   PickerSettings.ReturnDirs = 1;
   EXPECT_EQ(Choose("*.*"), "C:");

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr std::uint8_t kScanAltD = 0x20;
 constexpr RecordedTone kRefusal{800, 200};
 const std::string kDeepDos = "C:\\WORK\\LEVEL000\\LEVEL001\\LEVEL002\\LEVEL003\\LEVEL004\\LEVEL005";
 
@@ -273,7 +272,7 @@ TEST_F(DriveKeyTest, NewListingGoesOnInTheRun) {
   machine.PressKey('D');
   machine.PressScan(kScanAltD);
   machine.TypeBytes("*.doc\r");
-  machine.PressScan(0x4F);  // End: the last entry
+  machine.PressScan(kScanEnd);  // the last entry
   machine.PressKey(KeyEnter);
   std::int16_t code = -1;
   EXPECT_EQ(ChooseFile("*.*", code), "C:\\WORK\\LETTER.DOC");

@@ -11,11 +11,6 @@
 
 namespace {
 
-constexpr std::uint8_t kScanIns = 0x52;
-constexpr std::uint8_t kScanRight = 0x4D;
-constexpr std::uint8_t kScanLeft = 0x4B;
-constexpr std::uint8_t kScanEnd = 0x4F;
-
 // C:\WORK lists "..", SUB, NOTES.TXT and README.TXT on row 8 of the shell's window, with marks
 // on; the last picture stays on the screen.
 class MarksTest : public PickerFixture {

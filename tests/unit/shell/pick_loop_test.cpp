@@ -17,11 +17,6 @@
 
 namespace {
 
-constexpr std::uint8_t kScanHome = 0x47;
-constexpr std::uint8_t kScanEnd = 0x4F;
-constexpr std::uint8_t kScanLeft = 0x4B;
-constexpr std::uint8_t kScanIns = 0x52;
-
 // Also notes row 25 whenever the program waits for input.
 class PromptWatchingMachine : public WatchingMachine {
  public:
