@@ -9,7 +9,9 @@
 enum : std::int16_t {
   kPicked = 0,
   kGaveUp = 1,
-  kNoMemory = 2,  // no room for the run's copy of the screen; a listing lists what fits
+  // No room for the run's copy of the screen, or for one entry of its first listing; a listing
+  // that holds some lists what fits.
+  kNoMemory = 2,
   kNothingListed = 3,
 };
 
