@@ -149,10 +149,6 @@ std::string ChoiceTargetProblem(const ChoiceRequest& request) {
   return failure == ENOENT ? "" : std::strerror(failure);
 }
 
-bool WriteChoice(const ChoiceRequest& request, std::string_view hostPath, std::string& error) {
-  return WriteChoices(request, {std::string(hostPath)}, error);
-}
-
 bool WriteChoices(const ChoiceRequest& request, const std::vector<std::string>& hostPaths,
                   std::string& error) {
   std::string text;

@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // --choose-file=FILE and --choose-file0=FILE: the pick is handed to a calling script as its host
@@ -25,19 +24,17 @@ struct ChoiceWords {
 };
 ChoiceWords TakeChoiceWords(std::vector<std::string>& arguments);
 
-// Why WriteChoice would fail, as far as can be told before the run: the file is a directory, a
+// Why WriteChoices would fail, as far as can be told before the run: the file is a directory, a
 // link to nothing or a file the user may not write (as access(2) tells it, so root may), or the
 // directory that would hold it is missing or not writable. Empty when nothing stands in the way.
 std::string ChoiceTargetProblem(const ChoiceRequest& request);
 
-// Writes the host path, exactly its bytes, and the terminator. A regular file (a new one, or the
-// one a link the user named leads to) is replaced whole through a temporary file beside it, so
-// that it is whole or untouched, keeping an old file's owner, group and mode (where the new file
-// cannot take its owner or group, the old one is written in place, as the shell's > writes it);
-// a FIFO, a terminal or standard output is written in place. A file the user may not write is
-// refused.
+// Writes the host paths, exactly their bytes, each followed by the terminator, at once. A regular
+// file (a new one, or the one a link the user named leads to) is replaced whole through a
+// temporary file beside it, so that it is whole or untouched, keeping an old file's owner, group
+// and mode (where the new file cannot take its owner or group, the old one is written in place,
+// as the shell's > writes it); a FIFO, a terminal or standard output is written in place. A file
+// the user may not write is refused.
 // False, with the reason in error, when it could not be written.
-bool WriteChoice(const ChoiceRequest& request, std::string_view hostPath, std::string& error);
-// The same for several paths, each followed by the terminator, written at once.
 bool WriteChoices(const ChoiceRequest& request, const std::vector<std::string>& hostPaths,
                   std::string& error);

@@ -85,12 +85,12 @@ TEST(ChoiceWords, AreTakenOutOfTheCommandLine) {
   }
 }
 
-TEST(WriteChoice, CreatesTheFileWholeWithTheUsersMask) {
+TEST(WriteChoices, CreatesTheFileWholeWithTheUsersMask) {
   ScratchDirectory tmp;
   const std::string file = tmp.Path() + "/out";
   const mode_t saved = umask(022);
   std::string error;
-  const bool written = WriteChoice({file, '\n'}, "/d/Quarterly Report.txt", error);
+  const bool written = WriteChoices({file, '\n'}, {"/d/Quarterly Report.txt"}, error);
   umask(saved);
   ASSERT_TRUE(written) << error;
   EXPECT_EQ(ReadHostFile(file), "/d/Quarterly Report.txt\n");
@@ -100,36 +100,36 @@ TEST(WriteChoice, CreatesTheFileWholeWithTheUsersMask) {
   EXPECT_EQ(EntriesIn(tmp.Path()), std::vector<std::string>{"out"});  // no temporary file left
 }
 
-TEST(WriteChoice, WritesTheBytesAsTheyAreWithTheTerminator) {
+TEST(WriteChoices, WritesTheBytesAsTheyAreWithTheTerminator) {
   const std::vector<std::pair<char, std::string>> cases = {
       {'\n', "/d/\xff\xfe.txt"}, {'\0', "/d/line\nbreak"}, {'\0', "/d/a b\tc"}};
   for (const auto& [terminator, path] : cases) {
     ScratchDirectory tmp;
     std::string error;
-    ASSERT_TRUE(WriteChoice({tmp.Path() + "/out", terminator}, path, error)) << error;
+    ASSERT_TRUE(WriteChoices({tmp.Path() + "/out", terminator}, {path}, error)) << error;
     EXPECT_EQ(ReadHostFile(tmp.Path() + "/out"), path + std::string(1, terminator));
   }
 }
 
-TEST(WriteChoice, ReplacesAnOldFileAndKeepsItsMode) {
+TEST(WriteChoices, ReplacesAnOldFileAndKeepsItsMode) {
   ScratchDirectory tmp;
   const std::string file = tmp.AddFile("out", "an older and much longer pick\n");
   chmod(file.c_str(), 0640);
   std::string error;
-  ASSERT_TRUE(WriteChoice({file, '\n'}, "/d/new", error)) << error;
+  ASSERT_TRUE(WriteChoices({file, '\n'}, {"/d/new"}, error)) << error;
   EXPECT_EQ(ReadHostFile(file), "/d/new\n");
   struct stat st {};
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-TEST(WriteChoice, FollowsALinkTheUserNamedToItsFile) {
+TEST(WriteChoices, FollowsALinkTheUserNamedToItsFile) {
   ScratchDirectory tmp;
   const std::string target = tmp.AddFile("real/out", "old\n");
   const std::string link = tmp.Path() + "/link";
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
   std::string error;
-  ASSERT_TRUE(WriteChoice({link, '\n'}, "/d/new", error)) << error;
+  ASSERT_TRUE(WriteChoices({link, '\n'}, {"/d/new"}, error)) << error;
   EXPECT_EQ(ReadHostFile(target), "/d/new\n");
   struct stat st {};
   ASSERT_EQ(lstat(link.c_str(), &st), 0);
@@ -137,7 +137,7 @@ TEST(WriteChoice, FollowsALinkTheUserNamedToItsFile) {
   EXPECT_EQ(EntriesIn(tmp.Path() + "/real"), std::vector<std::string>{"out"});
 }
 
-TEST(WriteChoice, WritesAFifoInPlace) {
+TEST(WriteChoices, WritesAFifoInPlace) {
   ScratchDirectory tmp;
   const std::string fifo = tmp.Path() + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -145,18 +145,18 @@ TEST(WriteChoice, WritesAFifoInPlace) {
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   std::string error;
-  ASSERT_TRUE(WriteChoice({fifo, '\0'}, "/d/x", error)) << error;
+  ASSERT_TRUE(WriteChoices({fifo, '\0'}, {"/d/x"}, error)) << error;
   char buffer[16] = {};
   EXPECT_EQ(read(reader, buffer, sizeof buffer), 5);
   EXPECT_EQ(std::string(buffer, 5), std::string("/d/x\0", 5));
   close(reader);
 }
 
-TEST(WriteChoice, WritesTheGivenDescriptorForStandardOutput) {
+TEST(WriteChoices, WritesTheGivenDescriptorForStandardOutput) {
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
   std::string error;
-  ASSERT_TRUE(WriteChoice({"-", '\n', pipeFds[1]}, "/d/x y", error)) << error;
+  ASSERT_TRUE(WriteChoices({"-", '\n', pipeFds[1]}, {"/d/x y"}, error)) << error;
   close(pipeFds[1]);
   char buffer[16] = {};
   EXPECT_EQ(read(pipeFds[0], buffer, sizeof buffer), 7);
@@ -164,7 +164,7 @@ TEST(WriteChoice, WritesTheGivenDescriptorForStandardOutput) {
   close(pipeFds[0]);
 }
 
-TEST(WriteChoice, FailsWithAReasonAndLeavesNothing) {
+TEST(WriteChoices, FailsWithAReasonAndLeavesNothing) {
   ScratchDirectory tmp;
   const std::string dangling = tmp.Path() + "/dangling";
   ASSERT_EQ(symlink((tmp.Path() + "/nowhere").c_str(), dangling.c_str()), 0);
@@ -182,7 +182,7 @@ TEST(WriteChoice, FailsWithAReasonAndLeavesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string error;
-    EXPECT_FALSE(WriteChoice({c.file, '\n'}, "/d/x", error));
+    EXPECT_FALSE(WriteChoices({c.file, '\n'}, {"/d/x"}, error));
     EXPECT_FALSE(error.empty());
   }
   EXPECT_FALSE(HostFileExists(tmp.Path() + "/nowhere"));
@@ -190,12 +190,12 @@ TEST(WriteChoice, FailsWithAReasonAndLeavesNothing) {
   EXPECT_TRUE(EntriesIn(dir).empty());
 }
 
-TEST(WriteChoice, AReaderThatWentAwayIsAnErrorNotADeath) {
+TEST(WriteChoices, AReaderThatWentAwayIsAnErrorNotADeath) {
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
   close(pipeFds[0]);
   std::string error;
-  EXPECT_FALSE(WriteChoice({"-", '\n', pipeFds[1]}, "/d/x", error));
+  EXPECT_FALSE(WriteChoices({"-", '\n', pipeFds[1]}, {"/d/x"}, error));
   EXPECT_FALSE(error.empty());
   close(pipeFds[1]);
 }
@@ -280,14 +280,14 @@ TEST(ChoiceTargetProblem, AnOldFileIsRefusedWhereTheShellWouldRefuseIt) {
 }
 
 // Made read-only while the user browsed: refused at the end too, and left as it was.
-TEST(WriteChoice, LeavesAFileTheUserMayNotWriteUntouched) {
+TEST(WriteChoices, LeavesAFileTheUserMayNotWriteUntouched) {
   ScratchDirectory tmp;
   chmod(tmp.Path().c_str(), 0777);
   const std::string file = tmp.AddFile("out", "old\n");
   chmod(file.c_str(), 0444);
   EXPECT_EQ(AsUnprivileged([&] {
               std::string error;
-              return WriteChoice({file, '\n'}, "/d/new", error) ? std::string("written") : error;
+              return WriteChoices({file, '\n'}, {"/d/new"}, error) ? std::string("written") : error;
             }),
             "Permission denied");
   EXPECT_EQ(ReadHostFile(file), "old\n");
@@ -314,7 +314,7 @@ Owner OwnerOf(const std::string& file) {
 // A file the user may write but whose owner or group the user may not give away (under root,
 // the tests' file seen by nobody) keeps them: it is written in place, here in a directory like
 // /tmp, where nobody may not rename over another's file.
-TEST(WriteChoice, AnotherUsersFileKeepsItsOwnerGroupAndMode) {
+TEST(WriteChoices, AnotherUsersFileKeepsItsOwnerGroupAndMode) {
   ScratchDirectory tmp;
   chmod(tmp.Path().c_str(), 01777);
   const std::string file = tmp.AddFile("out", "an older and much longer pick\n");
@@ -322,7 +322,7 @@ TEST(WriteChoice, AnotherUsersFileKeepsItsOwnerGroupAndMode) {
   const Owner before = OwnerOf(file);
   EXPECT_EQ(AsUnprivileged([&] {
               std::string error;
-              return WriteChoice({file, '\n'}, "/d/new", error) ? std::string("written") : error;
+              return WriteChoices({file, '\n'}, {"/d/new"}, error) ? std::string("written") : error;
             }),
             "written");
   EXPECT_EQ(ReadHostFile(file), "/d/new\n");
@@ -331,14 +331,14 @@ TEST(WriteChoice, AnotherUsersFileKeepsItsOwnerGroupAndMode) {
 }
 
 // Root replacing a user's file, as root's > would write it: the file stays the user's.
-TEST(WriteChoice, RootReplacingAUsersFileLeavesItTheirs) {
+TEST(WriteChoices, RootReplacingAUsersFileLeavesItTheirs) {
   if (geteuid() != 0) GTEST_SKIP() << "only root may own a file it gives to another user";
   ScratchDirectory tmp;
   const std::string file = tmp.AddFile("out", "old\n");
   ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
   chmod(file.c_str(), 0440);
   std::string error;
-  ASSERT_TRUE(WriteChoice({file, '\n'}, "/d/new", error)) << error;
+  ASSERT_TRUE(WriteChoices({file, '\n'}, {"/d/new"}, error)) << error;
   EXPECT_EQ(ReadHostFile(file), "/d/new\n");
   EXPECT_EQ(OwnerOf(file), (Owner{65534, 65534, 0440}));
 }
