@@ -34,6 +34,28 @@ testing::AssertionResult WaitForScreenText(TerminalSession& session, const std::
                          timeout);
 }
 
+// Clears the screen, then waits for the line written after the clear and the shell's next
+// prompt under it, the cursor after the prompt and nothing else shown: the shell draws that
+// prompt once it has the terminal back, and keys sent before would be echoed by the terminal
+// driver ahead of it.
+testing::AssertionResult ClearScreen(TerminalSession& session) {
+  session.Send("clear; echo cleared\r");
+  return session.WaitFor(
+      [&] {
+        const std::vector<std::string_view> shown = {"cleared", kPrompt};
+        for (int row = 1; row <= session.Rows(); ++row) {
+          const std::string text = session.RowText(row);
+          const std::string_view line = row <= 2 ? shown[row - 1] : "";
+          if (!text.starts_with(line) ||
+              text.find_first_not_of(' ', line.size()) != std::string::npos) {
+            return false;
+          }
+        }
+        return session.Cursor() == CursorPosition{static_cast<int>(kPrompt.size()) + 1, 2};
+      },
+      "the prompt under \"cleared\" on a cleared screen");
+}
+
 // Until a command line that starts with `command` shows `part` of what Alt-I put on it.
 testing::AssertionResult WaitForCommandLine(TerminalSession& session, std::string_view command,
                                             std::string_view part) {
@@ -205,9 +227,7 @@ class ShellNamesTest : public ShellFilesTest {
   testing::AssertionResult MarkerShown(const Spelling& spelling) {
     auto shown = WaitForScreenText(*session_, spelling.marker);
     if (!shown) return shown;
-    session_->Send("clear\r");
-    return session_->WaitFor([&] { return !ScreenHas(*session_, spelling.marker); },
-                             "the screen cleared");
+    return ClearScreen(*session_);
   }
 };
 
@@ -283,11 +303,8 @@ TEST_P(ShellFilesTest, TheCompletionKeepsAFileNameWhole) {
     SCOPED_TRACE(typed);
     session_->Send("quorvantel --choose-file=" + typed + "\t");
     EXPECT_TRUE(WaitForScreenText(*session_, "--choose-file=" + completed));
-    session_->Send(
-        "\x15"
-        "clear\r");  // Ctrl-U empties the line first
-    ASSERT_TRUE(session_->WaitFor([&] { return !ScreenHas(*session_, "--choose-file="); },
-                                  "the screen cleared"));
+    session_->Send("\x15");  // Ctrl-U empties the line first
+    ASSERT_TRUE(ClearScreen(*session_));
   }
 }
 
