@@ -138,8 +138,9 @@ struct SessionCallbacks {
     return 1;
   }
 
-  // Answers to the program's queries (cursor position, device attributes) go back as a terminal
-  // would send them. This runs inside vterm_input_write, so it must not read output itself.
+  // Answers to the program's queries (cursor position, device attributes, status) go back as a
+  // terminal would send them, from the terminal that takes in output as it is read. This runs
+  // inside vterm_input_write, so it must not read output itself.
   static void OnOutput(const char* bytes, size_t length, void* user) {
     auto* session = static_cast<TerminalSession*>(user);
     constexpr std::string_view kMarginsReport = "\x1b[?69;";
@@ -161,6 +162,9 @@ struct SessionCallbacks {
 };
 
 namespace {
+
+// The screen the test looks at answers nothing: the answering terminal has.
+void DropAnswer(const char*, size_t, void*) {}
 
 const VTermScreenCallbacks kScreenCallbacks = {
     nullptr, nullptr, nullptr, SessionCallbacks::OnTermProp, nullptr, nullptr, nullptr, nullptr,
@@ -215,11 +219,15 @@ TerminalSession::TerminalSession(SessionOptions options)
     : options_(std::move(options)), columns_(options_.columns), rows_(options_.rows) {
   vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, 1);
-  vterm_output_set_callback(vterm_, SessionCallbacks::OnOutput, this);
+  vterm_output_set_callback(vterm_, DropAnswer, nullptr);
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
+  answerer_ = vterm_new(rows_, columns_);
+  vterm_set_utf8(answerer_, 1);
+  vterm_output_set_callback(answerer_, SessionCallbacks::OnOutput, this);
+  vterm_state_reset(vterm_obtain_state(answerer_), 1);
 }
 
 TerminalSession::~TerminalSession() {
@@ -232,6 +240,7 @@ TerminalSession::~TerminalSession() {
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
   vterm_free(vterm_);
+  vterm_free(answerer_);
 }
 
 testing::AssertionResult TerminalSession::Start() {
@@ -261,7 +270,9 @@ bool TerminalSession::Receive(milliseconds timeout) {
 }
 
 // Reads what the pty holds without waiting. A read that finds nothing first lets the kernel
-// deliver what the program has already written, which poll() alone may not yet report.
+// deliver what the program has already written, which poll() alone may not yet report. The
+// answering terminal takes it in at once, as a terminal does whatever the test looks at: a
+// program that waits a while for an answer is not kept waiting by a slow look at the screen.
 bool TerminalSession::ReadAvailable() {
   bool any = false;
   char buffer[4096];
@@ -271,6 +282,7 @@ bool TerminalSession::ReadAvailable() {
     if (got <= 0) return any;
     any = true;
     pending_.append(buffer, static_cast<size_t>(got));
+    vterm_input_write(answerer_, buffer, static_cast<size_t>(got));
   }
 }
 
@@ -480,6 +492,7 @@ void TerminalSession::Resize(int columns, int rows) {
   columns_ = columns;
   rows_ = rows;
   vterm_set_size(vterm_, rows_, columns_);
+  vterm_set_size(answerer_, rows_, columns_);
   winsize size{};
   size.ws_col = static_cast<unsigned short>(columns_);
   size.ws_row = static_cast<unsigned short>(rows_);

@@ -172,8 +172,9 @@ class TerminalSession {
   SessionOptions options_;
   int columns_;
   int rows_;
-  VTerm* vterm_ = nullptr;
+  VTerm* vterm_ = nullptr;  // the screen the test sees, fed as the test waits
   VTermScreen* screen_ = nullptr;
+  VTerm* answerer_ = nullptr;  // the same output, taken in as it is read, answers the queries
   int master_ = -1;
   int slave_ = -1;  // kept open so that the termios outlive the child
   pid_t pid_ = -1;
