@@ -72,6 +72,18 @@ class DosProgramTest : public QuorvantelTest {
     return testing::AssertionSuccess();
   }
 
+  // Runs the program with *.COM and #X, dosbox headless, picks MAKE.COM and waits for the
+  // farewell after dosbox has run it.
+  testing::AssertionResult RunMakeComToTheFarewell() {
+    auto listed =
+        RunToList({.arguments = {"*.COM", "#X"}, .setEnvironment = HeadlessDisplay(Home())});
+    if (!listed) return listed;
+    auto picked = PickTheDosProgram("*.COM");
+    if (!picked) return picked;
+    return session_->WaitFor([&] { return FarewellShown(*session_); }, "the farewell",
+                             kEmulatorTimeout);
+  }
+
   // The screen's rows from `first` to 24 are blank.
   void ExpectRowsBlank(int first) const {
     for (int row = first; row < 25; ++row) {
@@ -206,10 +218,7 @@ TEST_F(DosProgramTest, TheUsersOwnAutoexecDoesNotRunBeforeTheProgram) {
   const std::string theirs = "mount c " + directory_.Path() + "\nc:\necho x>THEIRS.TXT\nexit\n";
   std::ofstream(primary) << "[cpu]\ncycles=max\n[autoexec]\n" << theirs;
   directory_.AddFile("GAMES/dosbox.conf", "[dos]\r\nems=false\r\n[AUTOEXEC]\r\n" + theirs);
-  ASSERT_TRUE(RunToList({.arguments = {"*.COM", "#X"}, .setEnvironment = HeadlessDisplay(Home())}));
-  ASSERT_TRUE(PickTheDosProgram("*.COM"));
-  ASSERT_TRUE(session_->WaitFor([&] { return FarewellShown(*session_); }, "the farewell",
-                                kEmulatorTimeout));
+  ASSERT_TRUE(RunMakeComToTheFarewell());
   EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
   EXPECT_EQ(directory_.Contents("GAMES/MADE.TXT"), "");
   EXPECT_EQ(directory_.Contents("THEIRS.TXT"), std::nullopt);
@@ -227,10 +236,7 @@ TEST_F(DosProgramTest, NoHeaderOfAGamesSettingsOpensAnAutoexec) {
                      "[dos]\n\r[autoexec]\n" + writes("CR.TXT") + "[cpu]\n\f[autoexec]\n" +
                          writes("FF.TXT") + "[sdl]\n[autoexec\0zz]\n"s + writes("ZERO.TXT") +
                          "[mixer]\n\v[cpu]\n[autoexec] now\n" + writes("AFTER.TXT"));
-  ASSERT_TRUE(RunToList({.arguments = {"*.COM", "#X"}, .setEnvironment = HeadlessDisplay(Home())}));
-  ASSERT_TRUE(PickTheDosProgram("*.COM"));
-  ASSERT_TRUE(session_->WaitFor([&] { return FarewellShown(*session_); }, "the farewell",
-                                kEmulatorTimeout));
+  ASSERT_TRUE(RunMakeComToTheFarewell());
   EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(1));
   EXPECT_EQ(directory_.Contents("GAMES/MADE.TXT"), "");
   for (const std::string file : {"CR.TXT", "FF.TXT", "ZERO.TXT", "AFTER.TXT"}) {
