@@ -12,13 +12,6 @@ namespace {
 
 const std::string kWrapper = std::string(QV_SOURCE_DIR) + "/shell/portal/quorvantel-wrapper.sh";
 
-bool ScreenHas(const TerminalSession& session, std::string_view text) {
-  for (int row = 1; row <= session.Rows(); ++row) {
-    if (session.RowText(row).find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 // The wrapper run as xdg-desktop-portal-termfilechooser runs it, with a TERMCMD of env, which
 // runs the program in the test's own terminal. The directory offered is drive D:, a root that
 // lists SUB, A.TXT and B.TXT on row 8.

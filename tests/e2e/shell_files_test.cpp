@@ -21,13 +21,6 @@ std::string ShellFile(const std::string& name) {
   return ShellQuoted(kShellDir + "/" + name);
 }
 
-bool ScreenHas(const TerminalSession& session, std::string_view text) {
-  for (int row = 1; row <= session.Rows(); ++row) {
-    if (session.RowText(row).find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 testing::AssertionResult WaitForScreenText(TerminalSession& session, const std::string& text,
                                            milliseconds timeout = kDefaultTimeout) {
   return session.WaitFor([&] { return ScreenHas(session, text); }, "\"" + text + "\" shown",

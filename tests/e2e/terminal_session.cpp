@@ -630,6 +630,13 @@ std::vector<std::string> ColourSgrSequences(std::string_view raw) {
   return found;
 }
 
+bool ScreenHas(const TerminalSession& session, std::string_view text) {
+  for (int row = 1; row <= session.Rows(); ++row) {
+    if (session.RowText(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
 std::string Escaped(std::string_view raw) {
   std::string out;
   char hex[8];

@@ -194,6 +194,9 @@ class TerminalSession {
   std::optional<std::map<pid_t, Activity>> activityAtSend_;
 };
 
+// Whether a row of the screen holds `text`.
+bool ScreenHas(const TerminalSession& session, std::string_view text);
+
 // Every SGR sequence in `raw` that sets a colour (30-37, 40-47, 90-97, 100-107, 38;..., 48;...).
 std::vector<std::string> ColourSgrSequences(std::string_view raw);
 
