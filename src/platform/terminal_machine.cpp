@@ -42,7 +42,6 @@ constexpr std::string_view kAskStatus = "\x1b[5n";
 // A terminal that never answers costs this once a hand-over; one behind a slow link answers
 // well within it.
 constexpr int kStatusAnswerMs = 1000;
-constexpr std::string_view kClear = "\x1b[0m\x1b[H\x1b[2J";
 // The left and right margins' mode (DECLRMM) off, as the renderer expects it and as a program
 // before may have left it, then a question about it (DECRQM), whose answer says whether the
 // terminal knows it.
@@ -178,7 +177,7 @@ class TerminalMachine : public Machine {
   void PresentBeforeSearch() override { Draw(!waitedForInput_); }
 
   void ClearTerminal() override {
-    WriteTerminal(kClear);
+    WriteTerminal(kClearScreen);
     renderer_.Cleared();
   }
 
@@ -186,7 +185,7 @@ class TerminalMachine : public Machine {
     std::string out;
     renderer_.Release(out);
     out += ExitModes();
-    out += kClear;
+    out += kClearScreen;
     WriteTerminal(out);
     // The mouse is off from here on: what it sent before is no one's input.
     if (mouseOn_) ReadPendingInput(true);

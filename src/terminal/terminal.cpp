@@ -51,7 +51,6 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 constexpr std::string_view kAlternateScreenOn = "\x1b[?1049h";
 constexpr std::string_view kAlternateScreenOff = "\x1b[?1049l";
-constexpr std::string_view kClearScreen = "\x1b[0m\x1b[H\x1b[2J";
 
 // Whom the terminal goes to: a child, which draws where the program drew; the shell, with the
 // program's screen left as it stands (the farewell has drawn it, or a stop keeps it for the

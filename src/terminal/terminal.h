@@ -19,6 +19,8 @@ std::optional<TerminalSize> QueryTerminalSize();
 // reports off, auto-wrap on.
 constexpr std::string_view kStartOutputModes =
     "\x1b[0m\x1b[?1003l\x1b[?1006l\x1b[?25h\x1b[0 q\x1b[?7h";
+// The screen blank in the default colours, the cursor at its top left.
+constexpr std::string_view kClearScreen = "\x1b[0m\x1b[H\x1b[2J";
 
 // Puts the controlling terminal (/dev/tty) on standard input and output, so that standard
 // output can carry something else, and returns a descriptor of the standard output found, or -1
