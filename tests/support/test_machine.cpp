@@ -119,14 +119,8 @@ bool TestMachine::PumpInput(int maxWaitMs) {
 void TestMachine::Sleep(unsigned ms) {
   fs.EndSnapshot();
   unsigned left = ms;
-  while (!script_.empty()) {
-    Step& front = script_.front();
-    if (front.kind != Step::Kind::Wait) {
-      const Step step = front;
-      script_.pop_front();
-      Apply(step);
-      continue;
-    }
+  for (DeliverPending(); !script_.empty(); DeliverPending()) {
+    Step& front = script_.front();  // a wait
     if (front.ms > left) {
       front.ms -= left;
       break;
