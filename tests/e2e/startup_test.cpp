@@ -272,9 +272,7 @@ TEST_F(StartupTest, ChooseModesDrawTheTitleWholeAtOnceThePlainModeTypesIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    RunOptions run;
-    run.arguments = c.arguments;
-    ASSERT_TRUE(Run(run));
+    ASSERT_TRUE(Run(WithArguments(c.arguments)));
     TerminalSession& session = *session_;
     ASSERT_TRUE(WaitForListing(session, "D:\\*.*", 1));
     EXPECT_EQ(session.Text(36, 1, 10), "Quorvantel");
