@@ -2,22 +2,28 @@
 # In ~/.zshrc, after compinit:  eval "$(quorvantel --shell=zsh)"  (this file and the
 # completion), or  . /usr/share/quorvantel/shell/quorvantel.zsh
 
-# Runs quorvantel, then changes to the directory it was left in at Escape. The path comes ended
-# by NUL, as $(...) would drop the newlines a name may end in. The pipe's last command runs in
-# this shell, and the program in the foreground, where it may use the terminal.
+# The program's output is read whole, a dot after it so that $(...) keeps the newlines a name
+# may end in, and the program runs in the foreground, where it may use the terminal. Not with
+# read -d: zsh's read takes the shell's terminal out of canonical mode and back, which, done
+# while the program has the terminal, undoes the program's modes or keeps them for the shell.
+
+# Runs quorvantel, then changes to the directory it was left in at Escape, which comes ended by
+# NUL.
 qcd() {
-  local dir
-  command quorvantel --choose-dir0=- "$@" | IFS= read -r -d '' dir || return
-  cd -- "$dir"
+  local out
+  out=$(command quorvantel --choose-dir0=- "$@"; print -rn .)
+  [[ $out == ?*$'\0'. ]] || return
+  cd -- "${out%$'\0'.}"
 }
 
 # Inserts the picked paths, each quoted for the shell, a blank between; Escape inserts nothing.
 __quorvantel_insert_pick() {
-  local pick
+  local out pick
   local -a words
-  command quorvantel --choose-file0=- </dev/tty | while IFS= read -r -d '' pick; do
-    words+=(${(q)pick})
-  done
+  out=$(command quorvantel --choose-file0=- </dev/tty; print -rn .)
+  if [[ $out == *$'\0'. ]]; then
+    for pick in "${(@0)out%$'\0'.}"; do words+=(${(q)pick}); done
+  fi
   LBUFFER+=${(j: :)words}
   zle reset-prompt
 }
