@@ -136,8 +136,10 @@ class PrivateXServer {
       close(ready[0]);
       const std::string display = ":" + std::to_string(number);
       const std::string fd = std::to_string(ready[1]);
-      execl(xvfb.c_str(), xvfb.c_str(), display.c_str(), "-displayfd", fd.c_str(), "-nolisten",
-            "tcp", "-screen", "0", "1024x768x24", static_cast<char*>(nullptr));
+      // -noreset: SDL opens the display, closes it and opens it again; a server that resets
+      // when its last client leaves drops the second connection if it comes during the reset.
+      execl(xvfb.c_str(), xvfb.c_str(), display.c_str(), "-displayfd", fd.c_str(), "-noreset",
+            "-nolisten", "tcp", "-screen", "0", "1024x768x24", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(ready[1]);
