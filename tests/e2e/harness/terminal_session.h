@@ -25,7 +25,11 @@ namespace e2e {
 
 using std::chrono::milliseconds;
 
-inline constexpr milliseconds kDefaultTimeout{5000};
+// Longer in a slower build (the sanitizers'), which says how much.
+#ifndef QV_TIMEOUT_SCALE
+#define QV_TIMEOUT_SCALE 1
+#endif
+inline constexpr milliseconds kDefaultTimeout{5000 * QV_TIMEOUT_SCALE};
 
 // Colours of a cell: an xterm palette index 0-255, or one of these.
 inline constexpr int kDefaultColour = -1;  // no SGR chose one: the terminal's own colour
