@@ -635,7 +635,13 @@ std::unique_ptr<Machine> MakeTerminalMachine(int argc, char** argv) {
                           // Whatever TERM says: GNU screen repeats nothing, tmux only ASCII.
                           .repeatChar = found.repeatChar && !gnuScreen,
                           .repeatAsciiOnly = Environment("TMUX").has_value(),
-                          .columnAddress = found.columnAddress};
+                          .columnAddress = found.columnAddress,
+                          // GNU screen shows its VT100 graphics as the same cells as their UTF-8;
+                          // other terminals are sent UTF-8.
+                          .acsEnable = gnuScreen ? entry->altCharset.enable : "",
+                          .acsEnter = gnuScreen ? entry->altCharset.enter : "",
+                          .acsExit = gnuScreen ? entry->altCharset.exit : "",
+                          .acsMap = gnuScreen ? entry->altCharset.map : ""};
     facts.askMargins = found.leftRightMargins;
   }
   SetExitModes(ModesAtExit(facts.resets));

@@ -173,13 +173,29 @@ constexpr int kMaxRewrittenGap = 8;
 constexpr int kMaxLoneCells = 2;
 constexpr std::size_t kMinColumnRows = 3;
 
+// The CP437 glyphs the VT100's graphics have, with the VT100's character for each.
+constexpr std::pair<std::uint8_t, char> kVt100Graphics[] = {
+    {0xFA, '~'}, {0xC4, 'q'}, {0xB3, 'x'}, {0xDA, 'l'}, {0xBF, 'k'}, {0xC0, 'm'},
+    {0xD9, 'j'}, {0xC3, 't'}, {0xB4, 'u'}, {0xC2, 'w'}, {0xC1, 'v'}, {0xC5, 'n'}};
+
 }  // namespace
 
 Renderer::Renderer(bool utf8, bool monochrome, TerminalCapabilities capabilities)
     : utf8_(utf8),
       mono_(monochrome),
       capabilities_(capabilities),
-      shown_(kMaxScreenRows * kScreenCols, kBlankCell) {}
+      shown_(kMaxScreenRows * kScreenCols, kBlankCell) {
+  // The 7-bit fallback is ASCII already.
+  const std::string& map = capabilities_.acsMap;
+  if (!utf8_ || capabilities_.acsEnter.empty() || capabilities_.acsExit.empty()) return;
+  for (std::size_t i = 0; i + 1 < map.size(); i += 2) {
+    const auto shown = static_cast<unsigned char>(map[i + 1]);
+    if (shown < 0x21 || shown > 0x7E) continue;
+    for (const auto& [code, vt100] : kVt100Graphics) {
+      if (map[i] == vt100) acs_[code] = static_cast<char>(shown);
+    }
+  }
+}
 
 void Renderer::SetTerminalSize(int rows, int cols) {
   lastCells_.clear();
@@ -209,6 +225,9 @@ void Renderer::ContentsUnknown(std::uint32_t wholeScreenWrites) {
   pen_.reset();
   cursorVisible_.reset();
   cursorShape_.reset();
+  // Someone else may have designated other sets; the resets shifted back to G0.
+  acsEnabled_ = false;
+  acsOn_ = false;
 }
 
 void Renderer::Cleared() {
@@ -236,6 +255,7 @@ void Renderer::CursorLost() {
 }
 
 void Renderer::Release(std::string& out) {
+  LeaveAcsFor('A', out);
   if (!ScrollModesSet()) return;
   lastCells_.clear();
   // Setting the margins or the region homes the cursor: it is saved and restored around them.
@@ -345,8 +365,48 @@ std::string Renderer::StyleSequence(const Style& style) const {
   return StyleBytes(pen_, style);
 }
 
-void Renderer::PutGlyph(std::uint8_t ch, std::string& out) {
-  if (!utf8_) {
+// What the alternate character set saves on the cells written from this one on, up to the
+// first that it does not show.
+int Renderer::AcsSaving(std::span<const Cell> cells, int row, int col, int cols) const {
+  int saving = 0;
+  for (; col < cols; ++col) {
+    if (!Sends(cells, row, col, cols)) continue;
+    const std::uint8_t ch = Shown(cells[static_cast<std::size_t>(row) * kScreenCols + col]).ch;
+    if (!ShowsInAcs(ch)) break;
+    saving += AcsGain(ch);
+  }
+  return saving;
+}
+
+// The bytes a glyph saves in the alternate character set.
+int Renderer::AcsGain(std::uint8_t ch) const {
+  if (acs_[ch] == 0) return 0;
+  std::string glyph;
+  AppendUtf8(glyph, kCp437Glyphs[ch]);
+  return static_cast<int>(glyph.size()) - 1;
+}
+
+void Renderer::EnterAcsIfShorter(int saving, std::string& out) {
+  const std::size_t cost = (acsEnabled_ ? 0 : capabilities_.acsEnable.size()) +
+                           capabilities_.acsEnter.size() + capabilities_.acsExit.size();
+  if (static_cast<std::size_t>(saving) <= cost) return;
+  if (!acsEnabled_) out += capabilities_.acsEnable;
+  out += capabilities_.acsEnter;
+  acsEnabled_ = true;
+  acsOn_ = true;
+}
+
+void Renderer::LeaveAcsFor(std::uint8_t ch, std::string& out) {
+  if (!acsOn_ || ShowsInAcs(ch)) return;
+  out += capabilities_.acsExit;
+  acsOn_ = false;
+}
+
+// The glyph in the character set the terminal is in: in the alternate one only those it shows.
+void Renderer::PutGlyph(std::uint8_t ch, std::string& out) const {
+  if (acsOn_) {
+    out += acs_[ch] != 0 ? acs_[ch] : ' ';
+  } else if (!utf8_) {
     out += Cp437Fallback(ch);
   } else if (ch == 0) {
     out += ' ';
@@ -663,6 +723,23 @@ void Renderer::SendColumns(std::span<const Cell> cells, const std::vector<int>& 
       if (col < marginLeft_ || col > marginRight) ResetMargins(out);
       Move(row, col, out);
       SetStyle(PenFor(want, std::nullopt), out);
+      LeaveAcsFor(want.ch, out);
+      if (!acsOn_ && acs_[want.ch] != 0) {
+        // The saving over the cells still to come in this order.
+        int saving = 0;
+        bool shown = true;
+        for (int next = col; next < cols && shown; ++next) {
+          for (const int below : rows) {
+            if ((next == col && below < row) || !Sends(cells, below, next, cols)) continue;
+            const std::uint8_t ch =
+                Shown(cells[static_cast<std::size_t>(below) * kScreenCols + next]).ch;
+            shown = ShowsInAcs(ch);
+            if (!shown) break;
+            saving += AcsGain(ch);
+          }
+        }
+        EnterAcsIfShorter(saving, out);
+      }
       PutGlyph(want.ch, out);
       shown_[at] = want;
       if (col + 1 < termCols_ && !(MarginsSet() && col == marginRight)) {
@@ -765,6 +842,7 @@ void Renderer::SendRow(std::span<const Cell> cells, int row, int cols, std::stri
         const Cell cell = shown_[base + kept];
         inPen = inPen && ShowsAs(cell, *pen_);
         inStyle = inStyle && ShowsAs(cell, style);
+        if (acsOn_ && !ShowsInAcs(cell.ch)) inPen = inStyle = false;
         PutGlyph(cell.ch, again);
       }
       // The colour this cell needs is sent either way.
@@ -776,6 +854,9 @@ void Renderer::SendRow(std::span<const Cell> cells, int row, int cols, std::stri
     }
     Move(row, col, out);
     SetStyle(style, out);
+    LeaveAcsFor(want.ch, out);
+    // Into the alternate character set where the run it shows saves more than the switches cost.
+    if (!acsOn_ && acs_[want.ch] != 0) EnterAcsIfShorter(AcsSaving(cells, row, col, cols), out);
     std::string glyph;
     PutGlyph(want.ch, glyph);
     out += glyph;
@@ -845,6 +926,8 @@ void Renderer::Render(std::span<const Cell> cells, const CursorState& cursor,
   }
   SendRows(cells, drawRows, drawCols, out);
   holdNewBlanks_ = false;
+  // Whoever writes next expects the usual character set.
+  LeaveAcsFor('A', out);
 
   const int cursorRow = cursor.row - 1;
   const int cursorCol = cursor.col - 1;

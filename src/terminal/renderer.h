@@ -20,6 +20,12 @@ struct TerminalCapabilities {
   bool repeatChar = false;        // REP: the character just written, n times more
   bool repeatAsciiOnly = false;   // REP after an ASCII character only
   bool columnAddress = false;     // CHA
+  // The alternate character set (enacs, smacs, rmacs, acsc): the VT100 graphics the map has are
+  // sent as one byte each in it, where that is shorter than their UTF-8. Empty: none.
+  std::string acsEnable;
+  std::string acsEnter;
+  std::string acsExit;
+  std::string acsMap;
 };
 
 // Turns video memory into the bytes that bring a terminal from what it shows to those cells:
@@ -96,7 +102,12 @@ class Renderer {
   bool Held(std::span<const Cell> cells, int row, int col, int cols) const;
   bool Sends(std::span<const Cell> cells, int row, int col, int cols) const;
   bool LoneCellsOnly(std::span<const Cell> cells, int row, int cols) const;
-  void PutGlyph(std::uint8_t ch, std::string& out);
+  bool ShowsInAcs(std::uint8_t ch) const { return acs_[ch] != 0 || ch == ' ' || ch == 0; }
+  int AcsGain(std::uint8_t ch) const;
+  int AcsSaving(std::span<const Cell> cells, int row, int col, int cols) const;
+  void EnterAcsIfShorter(int saving, std::string& out);
+  void LeaveAcsFor(std::uint8_t ch, std::string& out);
+  void PutGlyph(std::uint8_t ch, std::string& out) const;
   void Repaint(std::string& out);
 
   // Rows top to bottom of the terminal scrolled up by shift rows (down when it is negative), in
@@ -126,6 +137,10 @@ class Renderer {
   bool utf8_;
   bool mono_;
   TerminalCapabilities capabilities_;
+  // For each CP437 code the byte the alternate character set shows it by, 0 none.
+  std::array<char, 256> acs_{};
+  bool acsEnabled_ = false;  // acsEnable sent since someone else last had the terminal
+  bool acsOn_ = false;       // the terminal is in the alternate character set
   int termRows_ = kMinScreenRows;
   int termCols_ = kScreenCols;
   bool repaint_ = false;

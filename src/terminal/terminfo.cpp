@@ -87,7 +87,11 @@ std::optional<TerminfoEntry> TerminfoEntryOf(const std::string& term) {
                                  .exitAltCharset = ResetOf("rmacs"),
                                  .exitAttributes = ResetOf("sgr0"),
                                  .cursorNormal = ResetOf("cnorm")},
-                      .capabilities = CapabilitiesOfTheEntry()};
+                      .capabilities = CapabilitiesOfTheEntry(),
+                      .altCharset = {.enable = ResetOf("enacs"),
+                                     .enter = ResetOf("smacs"),
+                                     .exit = ResetOf("rmacs"),
+                                     .map = ResetOf("acsc")}};
   del_curterm(cur_term);
   return entry;
 }

@@ -29,11 +29,20 @@ struct TerminfoCapabilities {
   bool columnAddress = false;     // hpa as CHA (CSI n G)
 };
 
+// The alternate character set as the entry gives it; empty strings where it has none.
+struct TerminfoAltCharset {
+  std::string enable;  // enacs
+  std::string enter;   // smacs
+  std::string exit;    // rmacs
+  std::string map;     // acsc: pairs of the VT100 graphic and what the terminal shows it by
+};
+
 // All the platform reads of a terminal's entry.
 struct TerminfoEntry {
   int maxColors = 0;
   TerminfoResets resets;
   TerminfoCapabilities capabilities;
+  TerminfoAltCharset altCharset;
 };
 // The entry of the terminal named term, read once; nothing when the database has none (or no
 // database is found). The terminal's modes are left alone: the library only reads them.

@@ -723,6 +723,85 @@ TEST_F(AsciiRendererTest, SevenBitFallbackIsSent) {
   EXPECT_EQ(Flush(), "+-+.#<|");
 }
 
+// GNU screen's entry: VT100 graphics in G1, shifted in and out.
+TerminalCapabilities ScreenEntry() {
+  return {.acsEnable = "\x1b(B\x1b)0",
+          .acsEnter = "\x0e",
+          .acsExit = "\x0f",
+          .acsMap = "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"};
+}
+
+// A row's glyphs go in the alternate character set only where that is shorter than their UTF-8,
+// the switches and, the first time, the set's designation counted; the row ends in the usual
+// set. Without the entry's set (xterm's, as the platform gives it), and in the 7-bit fallback,
+// the glyphs are as before.
+TEST(AltCharsetRendererTest, TheShorterFormOfEachRun) {
+  const struct {
+    const char* what;
+    bool utf8;
+    TerminalCapabilities capabilities;
+    std::string_view cells;
+    std::string sent;
+  } cases[] = {
+      {"a rule", true, ScreenEntry(), "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF",
+       "\x1b(B\x1b)0\x0elqqqqqqk\x0f"},
+      {"dots", true, ScreenEntry(), "\xFA\xFA\xFA\xFA\xFA\xFA\xFA\xFA\xFA",
+       "\x1b(B\x1b)0\x0e~~~~~~~~~\x0f"},
+      {"blanks inside, text after", true, ScreenEntry(), "\xC3\xC4\xC4\xC4 \xC4\xB4Hi",
+       "\x1b(B\x1b)0\x0etqqq qu\x0fHi"},
+      {"too short a run", true, ScreenEntry(), "\xD9\xC0 ab\xC5", "\u2518\u2514 ab\u253C"},
+      {"a glyph the set lacks", true, ScreenEntry(), "\xCD\xCD\xCD\xCD\xCD\xCD",
+       "\u2550\u2550\u2550\u2550\u2550\u2550"},
+      {"xterm",
+       true,
+       {},
+       "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF",
+       "\u250C\u2500\u2500\u2500\u2500\u2500\u2500\u2510"},
+      {"xterm's entry under GNU screen",
+       true,
+       {.acsEnter = "\x1b(0", .acsExit = "\x1b(B", .acsMap = "jjkkllmmnnqqttuuvvwwxx~~"},
+       "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF",
+       "\x1b(0lqqqqqqk\x1b(B"},
+      {"7-bit fallback", false, ScreenEntry(), "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF", "+------+"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Renderer renderer(c.utf8, false, c.capabilities);
+    renderer.SetTerminalSize(kRows, kScreenCols);
+    renderer.Cleared();
+    std::vector<Cell> cells(kRows * kScreenCols, Cell{' ', 0x07});
+    std::string out;
+    renderer.Render(cells, kHidden, 0, out);
+    for (std::size_t i = 0; i < c.cells.size(); ++i) {
+      cells[i] = {static_cast<std::uint8_t>(c.cells[i]), 0x07};
+    }
+    out.clear();
+    renderer.Render(cells, kHidden, 0, out);
+    EXPECT_EQ(out, c.sent);
+  }
+}
+
+// The set is designated once; after someone else had the terminal, again.
+TEST(AltCharsetRendererTest, DesignatedAgainAfterAChild) {
+  Renderer renderer(true, false, ScreenEntry());
+  renderer.SetTerminalSize(kRows, kScreenCols);
+  renderer.Cleared();
+  std::vector<Cell> cells(kRows * kScreenCols, Cell{' ', 0x07});
+  const auto rule = [&](int row) {
+    std::fill_n(cells.begin() + row * kScreenCols, 10, Cell{0xC4, 0x07});
+    std::string out;
+    renderer.Render(cells, kHidden, 0, out);
+    return out;
+  };
+  EXPECT_EQ(rule(0), "\x1b(B\x1b)0\x0eqqqqqqqqqq\x0f\x1b[?25l");
+  EXPECT_EQ(rule(1), "\r\n\x0eqqqqqqqqqq\x0f");
+  std::string released;
+  renderer.Release(released);
+  EXPECT_EQ(released, "");
+  renderer.ContentsUnknown(0);
+  EXPECT_EQ(rule(2), "\x1b[3H\x1b[m\x1b(B\x1b)0\x0eqqqqqqqqqq\x0f\x1b[?25l");
+}
+
 // Control codes in video memory are glyphs, never commands to the terminal.
 TEST_F(RendererTest, NoCellEverSendsAControlByte) {
   for (bool utf8 : {true, false}) {

@@ -188,6 +188,32 @@ constexpr TerminalCapabilities kAddressing{.backColorErase = true,
 constexpr TerminalCapabilities kRepNoBce{
     .backColorErase = false, .scrollRegion = true, .eraseChars = true, .repeatChar = true};
 
+// GNU screen's entry, and xterm's under GNU screen: VT100 graphics in G1 or in G0.
+const TerminalCapabilities kScreen{.acsEnable = "\x1b(B\x1b)0",
+                                   .acsEnter = "\x0e",
+                                   .acsExit = "\x0f",
+                                   .acsMap = "``aaffggjjkkllmmnnooqqssttuuvvwwxx~~"};
+const TerminalCapabilities kScreenXterm{
+    .acsEnter = "\x1b(0", .acsExit = "\x1b(B", .acsMap = "jjkkllmmnnqqttuuvvwwxx~~"};
+
+// A window's single frame with a row of text over dots.
+std::vector<Cell> Window() {
+  std::vector<Cell> cells(kRows * kScreenCols, Cell{0xFA, 0x08});
+  auto row = [&cells](int at, std::uint8_t left, std::uint8_t mid, std::uint8_t right) {
+    cells[at * kScreenCols + 4] = {left, 0x17};
+    std::fill_n(cells.begin() + at * kScreenCols + 5, 70, Cell{mid, 0x17});
+    cells[at * kScreenCols + 75] = {right, 0x17};
+  };
+  row(2, 0xDA, 0xC4, 0xBF);
+  row(3, 0xB3, ' ', 0xB3);
+  row(4, 0xC3, 0xC4, 0xB4);
+  row(5, 0xB3, ' ', 0xB3);
+  row(6, 0xC0, 0xC4, 0xD9);
+  for (int col = 6; col < 20; ++col) cells[3 * kScreenCols + col] = {'a', 0x17};
+  cells[5 * kScreenCols + 40] = {0xC5, 0x17};
+  return cells;
+}
+
 // The cells from column `from` to `to` of a row (counted from 0) made one cell.
 std::vector<Cell> WithRun(std::vector<Cell> cells, int row, int from, int to, Cell cell) {
   std::fill(cells.begin() + row * kScreenCols + from, cells.begin() + row * kScreenCols + to + 1,
@@ -290,6 +316,14 @@ TEST(RendererOnEmulator, BytesTurnTheOldScreenIntoTheNewOne) {
        {Steps(Block(' ', 0x07), 5)},
        {},
        "x\x1b[9b\x1b[8G\nx\x1b[9b"},
+      // Where the entry has VT100 graphics that GNU screen shows, their runs go as one byte
+      // each between the switches; the usual set is back at the end.
+      {"dots, GNU screen", kScreen, {Sides(false)}, {}, "\x1b(B\x1b)0\x0e~~~~"},
+      {"a window's sides, GNU screen", kScreen, {Sides(false), Sides(true)}, {}, "x\b\nx\b\nx"},
+      {"a window, GNU screen", kScreen, {Window()}, {}, "lqqqqq"},
+      {"a window over another, GNU screen", kScreen, {Sides(true), Window()}, {}, "\x0f"},
+      {"a window, xterm's entry under GNU screen", kScreenXterm, {Window()}, {}, "\x1b(0~~"},
+      {"a page, GNU screen", kScreen, {Page(0, 70, 1000)}, {}, "\u2550"},
       {"Down, margins, column address",
        kAddressing,
        {Page(0, 70, 1000), Page(5, 75, 1000), Page(10, 80, 1000), Block('x', 0x1E),
