@@ -43,10 +43,16 @@ std::vector<std::optional<unsigned char>> DecodeHostName(std::string_view name) 
   return chars;
 }
 
+constexpr std::size_t kMaxDosName = kBaseLength + 1 + kExtensionLength;
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // The host name as it stands in code page 437, when it is a valid DOS name. Decodes only as far
 // as a DOS name can reach, since most long names are refused by their length.
 std::optional<std::string> NameAsItStands(std::string_view hostName) {
-  constexpr std::size_t kMaxDosName = kBaseLength + 1 + kExtensionLength;
   std::string name;
   std::size_t i = 0;
   while (i < hostName.size()) {
@@ -61,11 +67,12 @@ std::optional<std::string> NameAsItStands(std::string_view hostName) {
   return name;
 }
 
-// Blanks and dots dropped, characters that are illegal or have no code made "_", upper-cased.
+// Blanks and dots dropped, characters that are illegal or have no code made "_", upper-cased;
+// at most `limit` characters, all an alias keeps of a long name.
 std::string AliasPart(const std::vector<std::optional<unsigned char>>& chars, std::size_t from,
-                      std::size_t to) {
+                      std::size_t to, std::size_t limit) {
   std::string part;
-  for (std::size_t i = from; i < to; ++i) {
+  for (std::size_t i = from; i < to && part.size() < limit; ++i) {
     const auto& c = chars[i];
     if (c && (*c == ' ' || *c == '.')) continue;
     part += !c || IsIllegalInName(*c) ? '_' : AsciiUpper(static_cast<char>(*c));
@@ -91,9 +98,9 @@ AliasStem StemOf(const std::vector<std::optional<unsigned char>>& chars) {
     }
   }
   AliasStem stem;
-  stem.prefix = AliasPart(chars, start, dot).substr(0, kAliasPrefixLength);
+  stem.prefix = AliasPart(chars, start, dot, kAliasPrefixLength);
   if (dot < chars.size()) {
-    stem.extension = AliasPart(chars, dot + 1, chars.size()).substr(0, kExtensionLength);
+    stem.extension = AliasPart(chars, dot + 1, chars.size(), kExtensionLength);
   }
   return stem;
 }
@@ -259,6 +266,13 @@ std::vector<NameApart> NameEntries(const NameList& hostNames, AliasBook& book) {
     const std::string_view host = hostNames[i];
     if (const auto given = book.empty() ? std::nullopt : book.AliasOf(host)) {
       if (*given != host) apart.push_back({i, DosName(*given)});
+    } else if (IsAscii(host)) {
+      // Code page 437 keeps ASCII as it is: no conversion, no copy.
+      if (host.size() <= kMaxDosName && IsValidDosName(host)) {
+        standing.push_back(i);
+      } else {
+        aliased.push_back(i);
+      }
     } else if (const auto name = NameAsItStands(host)) {
       if (*name == host) {
         standing.push_back(i);
@@ -362,14 +376,4 @@ bool DosMask::Matches(std::string_view dosName) const {
 
 bool MatchesDosMask(std::string_view dosName, std::string_view mask) {
   return DosMask(mask).Matches(dosName);
-}
-
-bool DosNameLess(std::string_view a, std::string_view b) {
-  const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    const auto ca = static_cast<unsigned char>(AsciiUpper(a[i]));
-    const auto cb = static_cast<unsigned char>(AsciiUpper(b[i]));
-    if (ca != cb) return ca < cb;
-  }
-  return a.size() < b.size();
 }

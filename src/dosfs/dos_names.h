@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -8,6 +10,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "strings/ascii.h"
 
 // DOS names of host entries and DOS mask matching. Pure functions: nothing here touches the host.
 // DOS names and masks are code page 437 text; host names are the bytes the host gives.
@@ -106,5 +110,15 @@ class DosMask {
 // Upper-cases a to z only, as DOS compares names.
 std::string DosUpper(std::string_view text);
 
-// DosUpper(a) < DosUpper(b), without making either.
-bool DosNameLess(std::string_view a, std::string_view b);
+// DosUpper(a) < DosUpper(b), without making either. Inline: sorts call it for every pair.
+inline bool DosNameLess(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    // Sorted names share long prefixes: equal bytes need no case folding.
+    if (a[i] == b[i]) continue;
+    const auto ca = static_cast<unsigned char>(AsciiUpper(a[i]));
+    const auto cb = static_cast<unsigned char>(AsciiUpper(b[i]));
+    if (ca != cb) return ca < cb;
+  }
+  return a.size() < b.size();
+}
