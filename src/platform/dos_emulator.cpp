@@ -153,9 +153,10 @@ bool WriteFile(const std::string& path, std::string_view content) {
 // dosbox ends with status 0 even when it gives up before the program runs (no video device,
 // a settings file it cannot use); it says so on a line of its own.
 bool EmulatorGaveUp(std::string_view log, std::uint8_t status) {
-  constexpr std::string_view kGaveUp = "Exit to error:";
-  return status != 0 || log.starts_with(kGaveUp) ||
-         log.find("\n" + std::string(kGaveUp)) != std::string_view::npos;
+  // dosbox's last words on a line of their own, the first line or after a line break.
+  constexpr std::string_view kGaveUp = "\nExit to error:";
+  return status != 0 || log.starts_with(kGaveUp.substr(1)) ||
+         log.find(kGaveUp) != std::string_view::npos;
 }
 
 // A private directory for the emulator's settings and the links its drives are mounted on,
