@@ -10,12 +10,9 @@
 #include <climits>
 #include <cstring>
 
-namespace {
+#include "platform/option_words.h"
 
-constexpr std::string_view kLineWord = "--choose-file";
-constexpr std::string_view kNulWord = "--choose-file0";
-constexpr std::string_view kDirWord = "--choose-dir";
-constexpr std::string_view kDirNulWord = "--choose-dir0";
+namespace {
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -109,14 +106,15 @@ ChoiceWords TakeChoiceWords(std::vector<std::string>& arguments) {
   ChoiceWords words;
   std::erase_if(arguments, [&](const std::string& argument) {
     const std::string_view word(argument);
-    for (const std::string_view option : {kLineWord, kNulWord, kDirWord, kDirNulWord}) {
+    for (const std::string_view option :
+         {kChooseFileWord, kChooseFile0Word, kChooseDirWord, kChooseDir0Word}) {
       if (word == option || word.starts_with(std::string(option) + "=")) {
         if (word.size() <= option.size() + 1) {
           words.error = std::string(option) + " needs a file: " + std::string(option) +
                         "=FILE, - for standard output";
         } else {
-          const bool dir = option == kDirWord || option == kDirNulWord;
-          const bool nul = option == kNulWord || option == kDirNulWord;
+          const bool dir = option == kChooseDirWord || option == kChooseDir0Word;
+          const bool nul = option == kChooseFile0Word || option == kChooseDir0Word;
           (dir ? words.dirRequest : words.request) =
               ChoiceRequest{std::string(word.substr(option.size() + 1)), nul ? '\0' : '\n'};
         }

@@ -14,10 +14,18 @@ struct OptionWord {
   bool takesValue;  // written NAME=VALUE
 };
 
+inline constexpr std::string_view kHelpWord = "--help";
+inline constexpr std::string_view kVersionWord = "--version";
+inline constexpr std::string_view kChooseFileWord = "--choose-file";
+inline constexpr std::string_view kChooseFile0Word = "--choose-file0";
+inline constexpr std::string_view kChooseDirWord = "--choose-dir";
+inline constexpr std::string_view kChooseDir0Word = "--choose-dir0";
+inline constexpr std::string_view kShellWord = "--shell";
+
 inline constexpr OptionWord kOptionWords[] = {
-    {"--help", false},        {"--version", false},   {"--choose-file", true},
-    {"--choose-file0", true}, {"--choose-dir", true}, {"--choose-dir0", true},
-    {"--shell", true},
+    {kHelpWord, false},       {kVersionWord, false},  {kChooseFileWord, true},
+    {kChooseFile0Word, true}, {kChooseDirWord, true}, {kChooseDir0Word, true},
+    {kShellWord, true},
 };
 
 // The first word that starts with "--" and is none of the options, or nothing. An option that

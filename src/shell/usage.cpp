@@ -7,11 +7,10 @@
 #include <string_view>
 
 #include "platform/exit_status.h"
+#include "platform/option_words.h"
 #include "shell/shell_integration.h"
 
 namespace {
-
-constexpr std::string_view kShellWord = "--shell";
 
 constexpr std::string_view kHelp = R"help(Usage: quorvantel [MASK] [VIEWER] [#X] [#N] [#S] [#F]
        quorvantel [MASK] [--choose-file=FILE | --choose-file0=FILE]
@@ -95,8 +94,8 @@ std::optional<std::string> UsageAnswer(std::span<const char* const> words, std::
   for (const char* word : words) {
     if (word == nullptr) continue;
     const std::string_view text(word);
-    if (text == "--help" || text == "-h" || text == "-?") return std::string(kHelp);
-    if (text == "--version" || text == "-V") return std::string("quorvantel ") + QV_VERSION + "\n";
+    if (text == kHelpWord || text == "-h" || text == "-?") return std::string(kHelp);
+    if (text == kVersionWord || text == "-V") return std::string("quorvantel ") + QV_VERSION + "\n";
     if (text == kShellWord || text.starts_with(std::string(kShellWord) + "=")) {
       const std::string_view shell = text.substr(std::min(text.size(), kShellWord.size() + 1));
       if (const auto integration = ShellIntegration(shell)) return std::string(*integration);
