@@ -304,10 +304,7 @@ class TerminalMachine : public Machine {
     }
     WriteTerminal(out);
     // The child must not read the reports the terminal sent before it stopped sending them.
-    if (mouseOn_) {
-      WriteTerminal(kMouseOff);
-      ReadPendingInput(true);
-    }
+    if (mouseOn_) SwitchMouseOff();
     LendTerminal();
     handedOver_ = true;
   }
@@ -402,11 +399,17 @@ class TerminalMachine : public Machine {
   // that the shell is not given them as text.
   void PutBack() {
     if (mouseOn_ && !handedOver_) {
-      WriteTerminal(kMouseOff);
-      ReadPendingInput(true);
+      SwitchMouseOff();
       mouseOn_ = false;
     }
     RestoreTerminal();
+  }
+
+  // The reports the terminal sent before it stopped sending them are read, so that no one takes
+  // them for input.
+  void SwitchMouseOff() {
+    WriteTerminal(kMouseOff);
+    ReadPendingInput(true);
   }
 
   // Whatever the terminal sent that is still unread. Asked, the terminal answers after the modes
