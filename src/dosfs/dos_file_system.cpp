@@ -601,7 +601,7 @@ std::optional<std::string> DosFileSystem::FittedDirectory(std::string_view dosPa
     error = kDosPathNotFound;
     return std::nullopt;
   }
-  if (DosPathOf(*location).size() <= kMaxDirectoryPath) return DosPathOf(*location);
+  if (std::string path = DosPathOf(*location); path.size() <= kMaxDirectoryPath) return path;
   const auto own = OnOwnDrive(*location);
   if (!own) {
     error = kDosInvalidDrive;
