@@ -402,8 +402,7 @@ TEST_F(ManyEntriesTest, AListingCutShortKeepsTheDriveAndMaskBox) {
       ASSERT_TRUE(WaitForListing(session, "D:\\*.*", 0));
       session.Send(xterm::kEnter);
     }
-    ASSERT_TRUE(session.WaitFor([&] { return session.Text(7, 5, 11).rfind(title, 0) == 0; },
-                                "the list of " + title));
+    ASSERT_TRUE(session.WaitForText(7, 5, title));
     ASSERT_TRUE(session.WaitForIdle());
     const int shown = MatchingFilesShown(session);
     EXPECT_GT(shown, 100) << session.ScreenDump();

@@ -207,8 +207,7 @@ class MouseHandOverTest : public MouseTest {
       ASSERT_TRUE(session_->MouseTracking());
       session_->Send(xterm::MouseRelease(0, 40, 13));
     }
-    ASSERT_TRUE(session_->WaitFor([&] { return session_->Text(1, 1, 12) == "VIEWER READS"; },
-                                  "the viewer"));
+    ASSERT_TRUE(session_->WaitForText(1, 1, "VIEWER READS"));
     EXPECT_FALSE(session_->MouseTracking());
     session_->Send("q");
     ASSERT_TRUE(session_->WaitFor([&] { return KeyPromptShown(*session_); }, "the key prompt"));
@@ -253,8 +252,7 @@ TEST_F(MouseTest, ARightClickThatEndsTheRunLeavesNothingForTheShell) {
   std::this_thread::sleep_for(kSlowClick);
   ASSERT_TRUE(session_->MouseTracking());
   session_->Send(xterm::MouseRelease(2, 40, 13));
-  ASSERT_TRUE(session_->WaitFor([&] { return session_->Text(1, 2, 12) == "VIEWER READS"; },
-                                "the reader after the run"));
+  ASSERT_TRUE(session_->WaitForText(1, 2, "VIEWER READS"));
   EXPECT_FALSE(session_->MouseTracking());
   session_->Send("q");
   EXPECT_EQ(session_->WaitExit(), ExitStatus::Exited(0));
