@@ -447,7 +447,7 @@ TEST_F(ChooseFileTest, APickWhosePathWouldBeCutBeeps) {
     SCOPED_TRACE(c.name);
     machine.tones.clear();
     PickerSettings.ReturnDirs = c.returnDirs;
-    for (int i = 0; i < c.rightPresses; ++i) machine.PressScan(kScanRight);
+    Press(kScanRight, c.rightPresses);
     machine.PressKey(KeyEnter);
     if (c.picked.empty()) machine.PressKey(KeyEscape);
     EXPECT_EQ(Choose(deep + "*.*"), c.picked);

@@ -30,10 +30,6 @@ class MarksTest : public PickerFixture {
     PickerSettings.AllowMarks = 1;
   }
 
-  void Press(std::uint8_t scan, int times = 1) {
-    for (int i = 0; i < times; ++i) machine.PressScan(scan);
-  }
-
   Str80 Choose(const std::string& pathAndMask) { return ChooseFile(pathAndMask, code); }
 
   // The attribute of entry n (from 1) of the first list row.

@@ -35,6 +35,11 @@ class PickerFixture : public ::testing::Test {
   }
   void Dir(const std::string& relative) { temp.AddDirectory(relative); }
 
+  // A key without a character, pressed `times` times.
+  void Press(std::uint8_t scan, int times = 1) {
+    for (int i = 0; i < times; ++i) machine.PressScan(scan);
+  }
+
   // A list of count files F1, F2, ... built in the heap as a listing would build it.
   void SyntheticList(PickerState& state, int count) {
     state.ListMark = MarkHeap();
