@@ -135,10 +135,13 @@ void DrawListingNote(const PickerState& state) {
   }
   const int room = state.Right - state.Left - 3;
   if (room < 1) return;
-  note = " " + note.substr(0, static_cast<std::size_t>(room - 2)) + " ";
+  // Built by appending: GCC 12 warns wrongly of overlapping copies in " " + text + " ".
+  std::string shown(1, ' ');
+  shown.append(note, 0, static_cast<std::size_t>(room - 2));
+  shown += ' ';
   const PickerSettingsRecord& s = PickerSettings;
   PutTextAttr(static_cast<std::uint8_t>(state.Left + 2), state.Bottom,
-              ComposeAttribute(s.KeyFore, s.FrameBack), note);
+              ComposeAttribute(s.KeyFore, s.FrameBack), shown);
 }
 
 void DrawHelpArea(const PickerState& state) {
