@@ -334,6 +334,8 @@ std::optional<std::string_view> KeptWords(std::string_view text, std::size_t lim
 struct DirectoryNames {
   using Entry = std::uint32_t;
   static constexpr Entry kApart = 0x80000000;
+  // The entries of one class of names only (see NameClassOfHost); '\0' for all of them.
+  char nameClass = '\0';
   std::string text;
   std::string apart;
   std::vector<Entry> entries;
@@ -382,21 +384,37 @@ std::uint32_t DosSearch::HitEntry(std::size_t rank) const {
 namespace {
 
 // The names of the directory open at fd, the aliases given from the book; nullptr when it cannot
-// be read.
-std::shared_ptr<DirectoryNames> ReadNames(int fd, AliasBook& book) {
+// be read. Given a class, only the entries of that class, unless the directory is too large for
+// a class to be named alone.
+std::shared_ptr<DirectoryNames> ReadNames(int fd, AliasBook& book, char nameClass) {
   const DirHandle dir(fdopendir(dup(fd)));
   if (!dir) return nullptr;
   auto table = std::make_shared<DirectoryNames>();
   std::string& text = table->text;
   // Each entry first holds the place of its host name, as read.
   std::vector<DirectoryNames::Entry>& entries = table->entries;
-  while (const dirent* entry = readdir(dir.get())) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    text += static_cast<char>(entry->d_type);
-    entries.push_back(static_cast<std::uint32_t>(text.size()));
-    text += name;
-    text += '\0';
+  const auto read = [&](char wanted) {
+    std::size_t count = 0;
+    while (const dirent* entry = readdir(dir.get())) {
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      ++count;
+      if (wanted != '\0' && NameClassOfHost(name) != wanted) continue;
+      text += static_cast<char>(entry->d_type);
+      entries.push_back(static_cast<std::uint32_t>(text.size()));
+      text += name;
+      text += '\0';
+    }
+    return count;
+  };
+  table->nameClass = nameClass;
+  if (read(nameClass) >= kClassNamedEntries && nameClass != '\0') {
+    // Too large for a class to be named alone: every entry, read again.
+    rewinddir(dir.get());
+    text.clear();
+    entries.clear();
+    table->nameClass = '\0';
+    read('\0');
   }
   text.shrink_to_fit();
   entries.shrink_to_fit();
@@ -519,7 +537,7 @@ DosFileSystem DosFileSystem::FromHost(const std::string& workingDirectory,
     Component component{std::string(host), {}};
     // Below a component with no DOS name the DOS path cannot go on.
     if (named) {
-      if (const auto table = fs.NamesAt(directory)) {
+      if (const auto table = fs.NamesAt(directory, NameClassOfHost(component.host))) {
         const auto& entries = table->entries;
         const auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) {
           return table->Host(e) == component.host;
@@ -657,7 +675,8 @@ char DosFileSystem::CurrentDrive() const {
 }
 
 std::shared_ptr<const DirectoryNames> DosFileSystem::NamesIn(const std::string& hostDirectory,
-                                                             int fd, const struct stat& st) const {
+                                                             int fd, const struct stat& st,
+                                                             char nameClass) const {
   const DirectoryIdentity identity{
       hostDirectory,
       static_cast<std::uint64_t>(st.st_dev),
@@ -665,8 +684,9 @@ std::shared_ptr<const DirectoryNames> DosFileSystem::NamesIn(const std::string& 
       {st.st_mtim.tv_sec, st.st_mtim.tv_nsec},
       {st.st_ctim.tv_sec, st.st_ctim.tv_nsec},
   };
-  const auto cached = std::find_if(names_.begin(), names_.end(),
-                                   [&](const CachedNames& c) { return c.first == identity; });
+  const auto cached = std::find_if(names_.begin(), names_.end(), [&](const CachedNames& c) {
+    return c.first == identity && (c.second->nameClass == '\0' || c.second->nameClass == nameClass);
+  });
   if (cached != names_.end()) {
     std::rotate(names_.begin(), cached, cached + 1);
     return names_.front().second;
@@ -675,7 +695,7 @@ std::shared_ptr<const DirectoryNames> DosFileSystem::NamesIn(const std::string& 
   // A change made while the directory is read gets a stamp no earlier than this.
   timespec now{};
   clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  auto table = ReadNames(fd, aliases_[hostDirectory]);
+  auto table = ReadNames(fd, aliases_[hostDirectory], nameClass);
   if (!table) return nullptr;
   // What reading a large directory took for a while lies in holes of the C heap, which the
   // statuses of its search would not fit: given back, it does not stay in the program's memory.
@@ -689,17 +709,17 @@ std::shared_ptr<const DirectoryNames> DosFileSystem::NamesIn(const std::string& 
   return table;
 }
 
-std::shared_ptr<const DirectoryNames> DosFileSystem::NamesAt(
-    const std::string& hostDirectory) const {
+std::shared_ptr<const DirectoryNames> DosFileSystem::NamesAt(const std::string& hostDirectory,
+                                                             char nameClass) const {
   const FdHandle fd(OpenDirectory(hostDirectory));
   struct stat st;
   if (fd.get() < 0 || fstat(fd.get(), &st) != 0) return nullptr;
-  return NamesIn(hostDirectory, fd.get(), st);
+  return NamesIn(hostDirectory, fd.get(), st, nameClass);
 }
 
 std::optional<std::pair<std::string, std::string>> DosFileSystem::FindEntry(
     const std::string& hostDirectory, std::string_view dosName) const {
-  const auto table = NamesAt(hostDirectory);
+  const auto table = NamesAt(hostDirectory, NameClassOfDos(dosName));
   if (!table) {
     // A directory that may be passed but not read still leads to an entry named exactly.
     struct stat st;

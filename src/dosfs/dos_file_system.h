@@ -189,10 +189,12 @@ class DosFileSystem {
   using CachedNames = std::pair<DirectoryIdentity, std::shared_ptr<const DirectoryNames>>;
 
   // The names of the directory at hostDirectory, open at fd, whose fstat is st; nullptr when it
-  // cannot be read.
+  // cannot be read. Given a class of names (see NameClassOfHost), a table may hold that class
+  // only: finding one entry then names a few of a large directory's entries, not all.
   std::shared_ptr<const DirectoryNames> NamesIn(const std::string& hostDirectory, int fd,
-                                                const struct stat& st) const;
-  std::shared_ptr<const DirectoryNames> NamesAt(const std::string& hostDirectory) const;
+                                                const struct stat& st, char nameClass = '\0') const;
+  std::shared_ptr<const DirectoryNames> NamesAt(const std::string& hostDirectory,
+                                                char nameClass) const;
   // The host name and DOS name of the entry a DOS name names in a host directory.
   std::optional<std::pair<std::string, std::string>> FindEntry(const std::string& hostDirectory,
                                                                std::string_view dosName) const;

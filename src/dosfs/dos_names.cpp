@@ -177,6 +177,24 @@ bool MatchesPart(std::string_view part, const std::string& maskTemplate) {
 
 }  // namespace
 
+char NameClassOfHost(std::string_view hostName) {
+  if (!IsAscii(hostName)) {
+    const std::string prefix = StemOf(DecodeHostName(hostName)).prefix;
+    return prefix.empty() ? '~' : prefix.front();
+  }
+  // StemOf's prefix, as far as its first character: the name's own first character when the
+  // name stands as it is, since a valid DOS name starts with neither a dot nor a blank.
+  const std::size_t start = std::min(hostName.find_first_not_of('.'), hostName.size());
+  std::size_t dot = hostName.rfind('.');
+  if (dot == std::string_view::npos || dot < start) dot = hostName.size();
+  for (std::size_t i = start; i < dot; ++i) {
+    const auto c = static_cast<unsigned char>(hostName[i]);
+    if (c == ' ' || c == '.') continue;
+    return IsIllegalInName(c) ? '_' : AsciiUpper(static_cast<char>(c));
+  }
+  return '~';
+}
+
 std::string DosUpper(std::string_view text) {
   std::string upper(text);
   std::transform(upper.begin(), upper.end(), upper.begin(), AsciiUpper);

@@ -83,6 +83,19 @@ struct NameApart {
 // reached from DOS.
 std::vector<NameApart> NameEntries(const NameList& hostNames, AliasBook& book);
 
+// The class of a host name: the first character of its DOS name, whether the name stands as it
+// is or gets an alias ("~" for an alias with nothing before its number). Names of different
+// classes never meet while a directory is named: neither as the same name in upper case, nor as
+// an alias taken already, nor on the count of an alias's number, which keeps at least one
+// character of the name below a million aliases of one character. So NameEntries over one
+// class's entries alone gives each the name the whole directory gives it, for directories of
+// fewer than kClassNamedEntries entries, with the same book, which then holds what it would.
+char NameClassOfHost(std::string_view hostName);
+inline char NameClassOfDos(std::string_view dosName) {
+  return dosName.empty() ? '\0' : AsciiUpper(dosName.front());
+}
+inline constexpr std::size_t kClassNamedEntries = 100000;
+
 // NameEntries as texts: the DOS names of a directory listed again with the book of its earlier
 // listings, and of one read for the first time in a run.
 std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames, AliasBook& book);

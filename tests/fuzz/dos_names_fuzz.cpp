@@ -94,6 +94,20 @@ void List(const DosFileSystem& dos, std::vector<std::string>& hostNames,
   }
 }
 
+// The names each class of names gets named alone, one class after another with one book.
+std::vector<std::string> NamedByClass(const std::vector<std::string>& hosts, AliasBook& book) {
+  std::map<char, std::vector<std::size_t>> classes;
+  for (std::size_t i = 0; i < hosts.size(); ++i) classes[NameClassOfHost(hosts[i])].push_back(i);
+  std::vector<std::string> dos(hosts.size());
+  for (const auto& [nameClass, members] : classes) {
+    std::vector<std::string> names;
+    for (const std::size_t i : members) names.push_back(hosts[i]);
+    const auto named = DosNamesOf(names, book);
+    for (std::size_t k = 0; k < members.size(); ++k) dos[members[k]] = named[k];
+  }
+  return dos;
+}
+
 // Lists GEN holding `hosts`, replaces it by a new GEN holding `again`, lists it again: what an
 // alias named it still names, or nothing. A new file system: a run's books start empty.
 void CheckReplacedDirectory(const std::vector<std::string>& hosts,
@@ -162,6 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   Check(DosNamesOf(hosts) == dos, "the same directory gives the same names");
+  AliasBook classBook;
+  Check(NamedByClass(hosts, classBook) == dos, "a class named alone gets the directory's names");
   // Numbers follow the host names, not the order the directory lists them in.
   std::vector<std::string> reversed(hosts.rbegin(), hosts.rend());
   const std::vector<std::string> dosOfReversed = DosNamesOf(reversed);
@@ -192,6 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   const std::vector<std::string> second = DosNamesOf(again, book);
+  Check(NamedByClass(again, classBook) == second,
+        "a class named alone gets the directory's names when listed again");
   const auto owner = Owners(hosts, first);
   std::set<std::string> seenAgain;
   for (std::size_t i = 0; i < again.size(); ++i) {

@@ -596,6 +596,41 @@ TEST_F(FromHostTest, CurrentDriveIsTheLongestRootOfTheWorkingDirectory) {
   }
 }
 
+// The start directory is named from its own class of names in its parent; the parent listed
+// later, and its other classes found by their DOS names, get the names of the whole directory.
+TEST_F(FromHostTest, AStartDirectoryIsNamedAsItsWholeDirectoryNamesIt) {
+  for (const char* name : {"long directory b", "long directory a", "Long Directory c",
+                           "alpha long name", "zeta long name", "lo ng", "..long dot"}) {
+    temp.AddDirectory(name);
+  }
+  temp.AddFile("LONGDI~2", "a name standing that an alias would be");
+  temp.AddFile("longdi~4", "");
+  temp.AddFile("LONGDI~4", "");
+  temp.AddFile("dos/COMMAND.COM");
+  auto fs =
+      DosFileSystem::FromHost(Real("long directory b"), "D:" + temp.Path(), temp.Path() + "/dos");
+  // After LONGDI~4 and longdi~4 (twins, so both aliased), Long Directory c and long directory a,
+  // past the LONGDI~2 that stands.
+  EXPECT_EQ(fs.CurrentDirectory(0), "D:\\LONGDI~5");
+
+  std::vector<std::string> hosts;
+  for (const auto& entry : stdfs::directory_iterator(temp.Path())) {
+    hosts.push_back(entry.path().filename().string());
+  }
+  std::map<std::string, std::string> expected;
+  const auto dos = DosNamesOf(hosts);
+  for (std::size_t i = 0; i < hosts.size(); ++i) expected[dos[i]] = hosts[i];
+  std::uint16_t error = 0;
+  EXPECT_EQ(fs.HostPath("D:\\ALPHAL~1", error), temp.Path() + "/alpha long name");
+  std::map<std::string, std::string> listed;
+  for (const auto& result : fs.Search("D:\\*.*", 0x37, error)) {
+    const auto host = fs.HostPath("D:\\" + result.name, error);
+    ASSERT_TRUE(host) << result.name;
+    listed[result.name] = stdfs::path(*host).filename().string();
+  }
+  EXPECT_EQ(listed, expected);
+}
+
 // A working directory that is gone is no directory at all: a relative path on the current drive
 // names nothing, rather than a file in some other directory such as the root.
 TEST_F(FromHostTest, AWorkingDirectoryThatIsGoneLeavesNoRelativePath) {

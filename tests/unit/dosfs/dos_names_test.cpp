@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -26,6 +27,20 @@ std::string Printable(const std::vector<std::string>& names) {
     text += ']';
   }
   return text;
+}
+
+// The directory named one class of names at a time, each class alone, with one book.
+std::vector<std::string> NamedByClass(const std::vector<std::string>& host, AliasBook& book) {
+  std::map<char, std::vector<std::size_t>> classes;
+  for (std::size_t i = 0; i < host.size(); ++i) classes[NameClassOfHost(host[i])].push_back(i);
+  std::vector<std::string> dos(host.size());
+  for (const auto& [nameClass, members] : classes) {
+    std::vector<std::string> names;
+    for (const std::size_t i : members) names.push_back(host[i]);
+    const auto named = DosNamesOf(names, book);
+    for (std::size_t k = 0; k < members.size(); ++k) dos[members[k]] = named[k];
+  }
+  return dos;
 }
 
 TEST(DosNames, HostNamesStandOrGetAliases) {
@@ -136,6 +151,62 @@ TEST(DosNames, AnAliasNamesItsFileForTheWholeRun) {
     std::vector<std::string> dos;
     for (const auto& listing : c.listings) dos = DosNamesOf(listing, book);
     EXPECT_EQ(Printable(dos), Printable(c.dos));
+  }
+}
+
+// Finding one entry names its class only: the names must be the whole directory's.
+TEST(DosNames, AClassNamedAloneGetsTheNamesOfTheWholeDirectory) {
+  const std::vector<std::vector<std::string>> listings = {
+      {"README.TXT",
+       "readme",
+       "Mixed.Txt",
+       "a",
+       "longfilenameB.txt",
+       "longfilenameA.txt",
+       "readme.txt",
+       "LONGFI~1.TXT",
+       ".bashrc",
+       ".config.old",
+       ".x",
+       "a b.txt",
+       "a+b.txt",
+       "a;b",
+       "a\nb",
+       "a\\b",
+       " b.txt",
+       "+b",
+       "..b",
+       "...",
+       " .txt",
+       "~1.TXT",
+       "~x",
+       "_1.TXT",
+       "\x1b[31m",
+       "a\xff.txt",
+       "\xc3(",
+       "\xff",
+       "caf\xc3\xa9.txt",
+       "\xc3\xa9t\xc3\xa9 long.txt",
+       "\xe6\x97\xa5\xe6\x9c\xac.txt",
+       "b.\xc3\xa9",
+       std::string(251, 'x') + ".txt"},
+      // Numbers of two widths, where a cut name meets another one.
+      {"longfile0.txt", "longfile1.txt", "longfile2.txt", "longfile3.txt", "longfile4.txt",
+       "longfile5.txt", "longfile6.txt", "longfile7.txt", "longfile8.txt", "longfile9.txt",
+       "longfx0abc.txt", "longfx1abc.txt", "longf .txt", "LONGF~10.TXT", "mixed long name"},
+      // Listed again: the book holds the first listing's aliases.
+      {"longfilenameC.txt", "longfilenameA.txt", "LONGFI~3.TXT", "readme.TXT", "~1.TXT",
+       "zeta long.txt", "a b.txt"},
+  };
+  AliasBook whole;
+  AliasBook byClass;
+  for (const auto& host : listings) {
+    SCOPED_TRACE(Printable(host));
+    const auto dos = DosNamesOf(host, whole);
+    EXPECT_EQ(Printable(NamedByClass(host, byClass)), Printable(dos));
+    for (std::size_t i = 0; i < host.size(); ++i) {
+      EXPECT_EQ(NameClassOfDos(dos[i]), NameClassOfHost(host[i])) << Printable({host[i]});
+    }
   }
 }
 
