@@ -418,7 +418,8 @@ std::shared_ptr<DirectoryNames> ReadNames(int fd, AliasBook& book, char nameClas
   }
   text.shrink_to_fit();
   entries.shrink_to_fit();
-  const auto apart = NameEntries(NameList(text, entries), book);
+  std::vector<std::uint32_t> order;
+  const auto apart = NameEntries(NameList(text, entries), book, &order);
 
   // Host names stay where they were read; an entry whose DOS name differs has it in `apart`.
   std::size_t apartLength = 0;
@@ -426,26 +427,18 @@ std::shared_ptr<DirectoryNames> ReadNames(int fd, AliasBook& book, char nameClas
     if (!a.name.empty()) apartLength += a.name.length + 1 + sizeof(std::uint32_t);
   }
   table->apart.reserve(apartLength);
-  std::size_t kept = 0;
-  auto next = apart.begin();
-  for (std::uint32_t i = 0; i < entries.size(); ++i) {
-    const std::uint32_t host = entries[i];
-    if (next == apart.end() || next->entry != i) {
-      entries[kept++] = host;
-      continue;
-    }
-    const std::string_view dos = next->name.View();
-    ++next;
-    if (dos.empty()) continue;
-    entries[kept++] = DirectoryNames::kApart | static_cast<std::uint32_t>(table->apart.size());
-    table->apart += dos;
+  for (const NameApart& a : apart) {
+    if (a.name.empty()) continue;
+    const std::uint32_t host = entries[a.entry];
+    entries[a.entry] = DirectoryNames::kApart | static_cast<std::uint32_t>(table->apart.size());
+    table->apart += a.name.View();
     table->apart += '\0';
     table->apart.append(reinterpret_cast<const char*>(&host), sizeof host);
   }
-  entries.resize(kept);
-  std::sort(entries.begin(), entries.end(), [&](DirectoryNames::Entry a, DirectoryNames::Entry b) {
-    return DosNameLess(table->Dos(a), table->Dos(b));
-  });
+  // By DOS name; an entry left without one is left out.
+  for (std::uint32_t& e : order) e = entries[e];
+  entries = std::move(order);
+  entries.shrink_to_fit();
   return table;
 }
 

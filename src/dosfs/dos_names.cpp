@@ -271,7 +271,8 @@ void AliasBook::Record(const std::vector<std::pair<std::string_view, std::string
         [&](std::uint32_t a, std::uint32_t b) { return DosNameLess(Alias(a), Alias(b)); });
 }
 
-std::vector<NameApart> NameEntries(const NameList& hostNames, AliasBook& book) {
+std::vector<NameApart> NameEntries(const NameList& hostNames, AliasBook& book,
+                                   std::vector<std::uint32_t>* order) {
   const auto count = static_cast<std::uint32_t>(hostNames.size());
   std::vector<NameApart> apart;
   // A name standing as it is is kept as its entry's index, or as kConverted and its place in
@@ -280,10 +281,12 @@ std::vector<NameApart> NameEntries(const NameList& hostNames, AliasBook& book) {
   std::vector<NameApart> converted;
   std::vector<std::uint32_t> standing;
   std::vector<std::uint32_t> aliased;
+  std::vector<std::uint32_t> givenBefore;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::string_view host = hostNames[i];
     if (const auto given = book.empty() ? std::nullopt : book.AliasOf(host)) {
       if (*given != host) apart.push_back({i, DosName(*given)});
+      givenBefore.push_back(i);
     } else if (IsAscii(host)) {
       // Code page 437 keeps ASCII as it is: no conversion, no copy.
       if (host.size() <= kMaxDosName && IsValidDosName(host)) {
@@ -350,9 +353,32 @@ std::vector<NameApart> NameEntries(const NameList& hostNames, AliasBook& book) {
       given.emplace_back(hostNames[entryOf(s)], nameOf(s));
     }
   }
+  const std::size_t firstNew = apart.size();
   for (const std::uint32_t i : aliased) {
     apart.push_back({i, DosName(numbering.Next(StemOf(DecodeHostName(hostNames[i]))))});
     if (!apart.back().name.empty()) given.emplace_back(hostNames[i], apart.back().name.View());
+  }
+  if (order != nullptr) {
+    // The names kept are in order already: the others are sorted apart and merged with them.
+    // Read before the book records anything, into whose text the names given before point.
+    std::vector<std::pair<std::uint32_t, std::string_view>> others;
+    others.reserve(givenBefore.size() + aliased.size());
+    for (const std::uint32_t i : givenBefore) others.emplace_back(i, *book.AliasOf(hostNames[i]));
+    for (std::size_t k = firstNew; k < apart.size(); ++k) {
+      if (!apart[k].name.empty()) others.emplace_back(apart[k].entry, apart[k].name.View());
+    }
+    std::sort(others.begin(), others.end(),
+              [](const auto& a, const auto& b) { return DosNameLess(a.second, b.second); });
+    order->clear();
+    order->reserve(kept.size() + others.size());
+    auto other = others.begin();
+    for (const std::uint32_t s : kept) {
+      for (; other != others.end() && DosNameLess(other->second, nameOf(s)); ++other) {
+        order->push_back(other->first);
+      }
+      order->push_back(entryOf(s));
+    }
+    for (; other != others.end(); ++other) order->push_back(other->first);
   }
   book.Record(given);
   std::sort(apart.begin(), apart.end(),

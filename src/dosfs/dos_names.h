@@ -80,8 +80,9 @@ struct NameApart {
 // alias the book holds, which the book then keeps. Only the names that are not their host
 // names' bytes are returned, by entry in ascending order: most entries of a large directory
 // cost nothing here. An empty name marks an entry for which no alias is left; it cannot be
-// reached from DOS.
-std::vector<NameApart> NameEntries(const NameList& hostNames, AliasBook& book);
+// reached from DOS. Given `order`, it is filled with the entries that have a name, by DOS name.
+std::vector<NameApart> NameEntries(const NameList& hostNames, AliasBook& book,
+                                   std::vector<std::uint32_t>* order = nullptr);
 
 // The class of a host name: the first character of its DOS name, whether the name stands as it
 // is or gets an alias ("~" for an alias with nothing before its number). Names of different

@@ -108,6 +108,27 @@ std::vector<std::string> NamedByClass(const std::vector<std::string>& hosts, Ali
   return dos;
 }
 
+// NameEntries's order: every entry with a name once, by DOS name, as the names of `dos` sort.
+void CheckOrder(const std::vector<std::string>& hosts, AliasBook& book,
+                const std::vector<std::string>& dos) {
+  std::string text;
+  std::vector<std::uint32_t> starts;
+  for (const std::string& host : hosts) {
+    starts.push_back(static_cast<std::uint32_t>(text.size()));
+    text += host;
+    text += '\0';
+  }
+  std::vector<std::uint32_t> order;
+  NameEntries(NameList(text, starts), book, &order);
+  std::vector<std::uint32_t> expected;
+  for (std::uint32_t i = 0; i < hosts.size(); ++i) {
+    if (!dos[i].empty()) expected.push_back(i);
+  }
+  std::sort(expected.begin(), expected.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return DosNameLess(dos[a], dos[b]); });
+  Check(order == expected, "the entries come in the order of their DOS names");
+}
+
 // Lists GEN holding `hosts`, replaces it by a new GEN holding `again`, lists it again: what an
 // alias named it still names, or nothing. A new file system: a run's books start empty.
 void CheckReplacedDirectory(const std::vector<std::string>& hosts,
@@ -176,6 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   Check(DosNamesOf(hosts) == dos, "the same directory gives the same names");
+  AliasBook orderBook;
+  CheckOrder(hosts, orderBook, dos);
   AliasBook classBook;
   Check(NamedByClass(hosts, classBook) == dos, "a class named alone gets the directory's names");
   // Numbers follow the host names, not the order the directory lists them in.
@@ -208,6 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   const std::vector<std::string> second = DosNamesOf(again, book);
+  CheckOrder(again, orderBook, second);
   Check(NamedByClass(again, classBook) == second,
         "a class named alone gets the directory's names when listed again");
   const auto owner = Owners(hosts, first);
