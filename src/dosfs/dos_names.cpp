@@ -314,7 +314,31 @@ std::vector<NameApart> NameEntries(const NameList& hostNames, AliasBook& book,
   const auto standingLess = [&](std::uint32_t a, std::uint32_t b) {
     return DosNameLess(nameOf(a), nameOf(b));
   };
-  std::sort(standing.begin(), standing.end(), standingLess);
+  {
+    // Sorted by the first eight characters in upper case as one number, and by the whole names
+    // only where two share those: most comparisons are one of two integers. A name holds no NUL,
+    // so the zeros after a short name sort it first, as DosNameLess does.
+    struct [[gnu::packed]] Keyed {
+      std::uint64_t key;
+      std::uint32_t standing;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(standing.size());
+    for (const std::uint32_t s : standing) {
+      const std::string_view name = nameOf(s);
+      std::uint64_t key = 0;
+      for (std::size_t k = 0; k < 8; ++k) {
+        const auto c = k < name.size() ? static_cast<unsigned char>(AsciiUpper(name[k])) : 0u;
+        key = key << 8 | c;
+      }
+      keyed.push_back({key, s});
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+      if (a.key != b.key) return a.key < b.key;
+      return standingLess(a.standing, b.standing);
+    });
+    for (std::size_t k = 0; k < keyed.size(); ++k) standing[k] = keyed[k].standing;
+  }
 
   // Two names that differ in case only would be one name on DOS: both get aliases. A name that
   // is an alias given before gets one too, since the alias still names its own file. The names
