@@ -234,8 +234,21 @@ constexpr std::uint8_t kGone = 0xFE;
 // Looks at an entry with statx only: opening it could block (a FIFO) or have effects (a
 // device). One call for each entry the directory's type says is no link, one for a link that
 // leads somewhere; a broken link is then looked at itself.
+// The stamp of the time packed last: files made together share their second, and localtime
+// takes a lock for each.
+struct LastStamp {
+  std::time_t time = 0;
+  std::uint32_t stamp = 0;
+  bool set = false;
+
+  std::uint32_t Of(std::time_t t) {
+    if (!set || t != time) *this = {t, PackStamp(t), true};
+    return stamp;
+  }
+};
+
 std::optional<EntryStatus> Examine(int dirFd, const char* hostName, unsigned char type,
-                                   const WriteCheck& check) {
+                                   const WriteCheck& check, LastStamp& lastStamp) {
   constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME;
   struct statx st;
   bool reachable = true;
@@ -269,7 +282,7 @@ std::optional<EntryStatus> Examine(int dirFd, const char* hostName, unsigned cha
                                          (errno == EACCES || errno == EROFS || errno == EPERM);
     if (readOnly) result.attributes |= kAttrReadOnly;
   }
-  result.stamp = PackStamp(static_cast<std::time_t>(st.stx_mtime.tv_sec));
+  result.stamp = lastStamp.Of(static_cast<std::time_t>(st.stx_mtime.tv_sec));
   return result;
 }
 
@@ -900,6 +913,7 @@ DosSearch DosFileSystem::Search(std::string_view pathWithMask, std::uint8_t attr
     search.snapshot_ = snapshot_;
     search.hitBits_.assign((table->entries.size() + kWordBits - 1) / kWordBits, 0);
     std::optional<WriteCheck> check;
+    LastStamp lastStamp;
     for (std::uint32_t i = 0; i < table->entries.size(); ++i) {
       const DirectoryNames::Entry e = table->entries[i];
       // A hidden entry is known by its name: no need to look at it when the search leaves it out.
@@ -911,7 +925,7 @@ DosSearch DosFileSystem::Search(std::string_view pathWithMask, std::uint8_t attr
       EntryStatus& status = snapshot_->statuses[i];
       if (status.attributes == kUnexamined) {
         if (!check) check = WriteCheckOf(fd.get(), st);
-        status = Examine(fd.get(), table->HostCString(e), table->Type(e), *check)
+        status = Examine(fd.get(), table->HostCString(e), table->Type(e), *check, lastStamp)
                      .value_or(EntryStatus{0, 0, kGone});
       }
       // Gone since the directory was read, or not what the search asks for.

@@ -434,11 +434,15 @@ DosMask::DosMask(std::string_view mask) : empty_(mask.empty()) {
   const auto [name, extension] = SplitName(mask);
   name_ = MaskTemplate(name, kBaseLength);
   extension_ = MaskTemplate(extension, kExtensionLength);
+  const auto isAny = [](char c) { return c == '?'; };
+  any_ = std::all_of(name_.begin(), name_.end(), isAny) &&
+         std::all_of(extension_.begin(), extension_.end(), isAny);
 }
 
 bool DosMask::Matches(std::string_view dosName) const {
   if (empty_) return false;
   const auto [name, extension] = SplitName(dosName);
+  if (any_) return name.size() <= kBaseLength && extension.size() <= kExtensionLength;
   return MatchesPart(name, name_) && MatchesPart(extension, extension_);
 }
 

@@ -117,6 +117,7 @@ class DosMask {
 
  private:
   bool empty_;
+  bool any_;               // "*.*" and its like: every DOS name
   std::string name_;       // 8 characters, "?" for any
   std::string extension_;  // 3 characters
 };
