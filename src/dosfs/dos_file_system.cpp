@@ -231,9 +231,6 @@ struct [[gnu::packed]] EntryStatus {
 constexpr std::uint8_t kUnexamined = 0xFF;
 constexpr std::uint8_t kGone = 0xFE;
 
-// Looks at an entry with statx only: opening it could block (a FIFO) or have effects (a
-// device). One call for each entry the directory's type says is no link, one for a link that
-// leads somewhere; a broken link is then looked at itself.
 // The stamp of the time packed last: files made together share their second, and localtime
 // takes a lock for each.
 struct LastStamp {
@@ -246,6 +243,10 @@ struct LastStamp {
     return stamp;
   }
 };
+
+// Looks at an entry with statx only: opening it could block (a FIFO) or have effects (a
+// device). One call for each entry the directory's type says is no link, one for a link that
+// leads somewhere; a broken link is then looked at itself.
 
 std::optional<EntryStatus> Examine(int dirFd, const char* hostName, unsigned char type,
                                    const WriteCheck& check, LastStamp& lastStamp) {
@@ -451,7 +452,6 @@ std::shared_ptr<DirectoryNames> ReadNames(int fd, AliasBook& book, char nameClas
   // By DOS name; an entry left without one is left out.
   for (std::uint32_t& e : order) e = entries[e];
   entries = std::move(order);
-  entries.shrink_to_fit();
   return table;
 }
 

@@ -281,12 +281,14 @@ std::vector<NameApart> NameEntries(const NameList& hostNames, AliasBook& book,
   std::vector<NameApart> converted;
   std::vector<std::uint32_t> standing;
   std::vector<std::uint32_t> aliased;
-  std::vector<std::uint32_t> givenBefore;
+  // Entries the book named before, with those names: views into the book's text, which stays
+  // as it is until the book records this naming.
+  std::vector<std::pair<std::uint32_t, std::string_view>> givenBefore;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::string_view host = hostNames[i];
     if (const auto given = book.empty() ? std::nullopt : book.AliasOf(host)) {
       if (*given != host) apart.push_back({i, DosName(*given)});
-      givenBefore.push_back(i);
+      givenBefore.emplace_back(i, *given);
     } else if (IsAscii(host)) {
       // Code page 437 keeps ASCII as it is: no conversion, no copy.
       if (host.size() <= kMaxDosName && IsValidDosName(host)) {
@@ -295,12 +297,9 @@ std::vector<NameApart> NameEntries(const NameList& hostNames, AliasBook& book,
         aliased.push_back(i);
       }
     } else if (const auto name = NameAsItStands(host)) {
-      if (*name == host) {
-        standing.push_back(i);
-      } else {
-        standing.push_back(kConverted | static_cast<std::uint32_t>(converted.size()));
-        converted.push_back({i, DosName(*name)});
-      }
+      // Never the host's bytes: each of its UTF-8 sequences is one character here.
+      standing.push_back(kConverted | static_cast<std::uint32_t>(converted.size()));
+      converted.push_back({i, DosName(*name)});
     } else {
       aliased.push_back(i);
     }
@@ -385,9 +384,8 @@ std::vector<NameApart> NameEntries(const NameList& hostNames, AliasBook& book,
   if (order != nullptr) {
     // The names kept are in order already: the others are sorted apart and merged with them.
     // Read before the book records anything, into whose text the names given before point.
-    std::vector<std::pair<std::uint32_t, std::string_view>> others;
-    others.reserve(givenBefore.size() + aliased.size());
-    for (const std::uint32_t i : givenBefore) others.emplace_back(i, *book.AliasOf(hostNames[i]));
+    std::vector<std::pair<std::uint32_t, std::string_view>> others = std::move(givenBefore);
+    others.reserve(others.size() + aliased.size());
     for (std::size_t k = firstNew; k < apart.size(); ++k) {
       if (!apart[k].name.empty()) others.emplace_back(apart[k].entry, apart[k].name.View());
     }
@@ -405,12 +403,11 @@ std::vector<NameApart> NameEntries(const NameList& hostNames, AliasBook& book,
     for (; other != others.end(); ++other) order->push_back(other->first);
   }
   book.Record(given);
-  std::sort(apart.begin(), apart.end(),
-            [](const NameApart& a, const NameApart& b) { return a.entry < b.entry; });
   return apart;
 }
 
-std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames, AliasBook& book) {
+std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames, AliasBook& book,
+                                    std::vector<std::uint32_t>* order) {
   std::string text;
   std::vector<std::uint32_t> starts;
   for (const std::string& name : hostNames) {
@@ -419,7 +416,7 @@ std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames, A
     text += '\0';
   }
   std::vector<std::string> result = hostNames;
-  for (const NameApart& apart : NameEntries(NameList(text, starts), book)) {
+  for (const NameApart& apart : NameEntries(NameList(text, starts), book, order)) {
     result[apart.entry] = apart.name.View();
   }
   return result;

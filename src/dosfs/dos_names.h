@@ -78,7 +78,7 @@ struct NameApart {
 // host name itself when it fits 8.3, is no alias given before and meets no other entry's name in
 // upper case; else a new FAT-style alias (LONGFI~1.TXT), numbered in host-name order past every
 // alias the book holds, which the book then keeps. Only the names that are not their host
-// names' bytes are returned, by entry in ascending order: most entries of a large directory
+// names' bytes are returned, in no particular order: most entries of a large directory
 // cost nothing here. An empty name marks an entry for which no alias is left; it cannot be
 // reached from DOS. Given `order`, it is filled with the entries that have a name, by DOS name.
 std::vector<NameApart> NameEntries(const NameList& hostNames, AliasBook& book,
@@ -98,8 +98,9 @@ inline char NameClassOfDos(std::string_view dosName) {
 inline constexpr std::size_t kClassNamedEntries = 100000;
 
 // NameEntries as texts: the DOS names of a directory listed again with the book of its earlier
-// listings, and of one read for the first time in a run.
-std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames, AliasBook& book);
+// listings (and their order, when asked), and of one read for the first time in a run.
+std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames, AliasBook& book,
+                                    std::vector<std::uint32_t>* order = nullptr);
 std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames);
 
 // A DOS file name as a program may create it: 1 to 8 characters, an optional dot and up to 3

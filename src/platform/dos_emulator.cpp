@@ -12,10 +12,10 @@
 #include <limits>
 
 #include "dosfs/child_process.h"
+#include "dosfs/dos_names.h"
 #include "platform/dos_services.h"
 #include "platform/machine.h"
 #include "platform/run_failure.h"
-#include "strings/ascii.h"
 
 namespace {
 
@@ -77,8 +77,7 @@ bool HeadsKnownSection(std::string_view line) {
   if (!start) return false;
   const std::size_t end = line.find(']', *start);
   if (end == std::string_view::npos) return false;
-  std::string name(line.substr(*start + 1, end - *start - 1));
-  std::transform(name.begin(), name.end(), name.begin(), AsciiUpper);
+  const std::string name = DosUpper(line.substr(*start + 1, end - *start - 1));
   return std::find(kEmulatorSections.begin(), kEmulatorSections.end(), name) !=
          kEmulatorSections.end();
 }

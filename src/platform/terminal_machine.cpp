@@ -643,7 +643,7 @@ std::unique_ptr<Machine> MakeTerminalMachine(int argc, char** argv) {
                           // other terminals are sent UTF-8.
                           .acsEnable = gnuScreen ? entry->altCharset.enable : "",
                           .acsEnter = gnuScreen ? entry->altCharset.enter : "",
-                          .acsExit = gnuScreen ? entry->altCharset.exit : "",
+                          .acsExit = gnuScreen ? entry->resets.exitAltCharset : "",
                           .acsMap = gnuScreen ? entry->altCharset.map : ""};
     facts.askMargins = found.leftRightMargins;
   }

@@ -192,7 +192,11 @@ Renderer::Renderer(bool utf8, bool monochrome, TerminalCapabilities capabilities
     const auto shown = static_cast<unsigned char>(map[i + 1]);
     if (shown < 0x21 || shown > 0x7E) continue;
     for (const auto& [code, vt100] : kVt100Graphics) {
-      if (map[i] == vt100) acs_[code] = static_cast<char>(shown);
+      if (map[i] != vt100) continue;
+      acs_[code] = static_cast<char>(shown);
+      std::string glyph;
+      AppendUtf8(glyph, kCp437Glyphs[code]);
+      acsGain_[code] = static_cast<std::uint8_t>(glyph.size() - 1);
     }
   }
 }
@@ -376,14 +380,6 @@ int Renderer::AcsSaving(std::span<const Cell> cells, int row, int col, int cols)
     saving += AcsGain(ch);
   }
   return saving;
-}
-
-// The bytes a glyph saves in the alternate character set.
-int Renderer::AcsGain(std::uint8_t ch) const {
-  if (acs_[ch] == 0) return 0;
-  std::string glyph;
-  AppendUtf8(glyph, kCp437Glyphs[ch]);
-  return static_cast<int>(glyph.size()) - 1;
 }
 
 void Renderer::EnterAcsIfShorter(int saving, std::string& out) {
@@ -762,10 +758,9 @@ void Renderer::SendRows(std::span<const Cell> cells, int rows, int cols, std::st
   }
   // A few lone cells on each of many rows (a window's sides over an older screen) may cost less
   // column by column, each a step down from the one above: of the two orders the shorter is sent.
-  Renderer byRows(*this);
-  std::string rowsOut;
-  for (int row = 0; row < rows; ++row) byRows.SendRow(cells, row, cols, rowsOut);
   Renderer byColumns(*this);
+  std::string rowsOut;
+  for (int row = 0; row < rows; ++row) SendRow(cells, row, cols, rowsOut);
   std::string columnsOut;
   for (int row = 0; row < rows; ++row) {
     if (!std::binary_search(lone.begin(), lone.end(), row)) {
@@ -773,9 +768,12 @@ void Renderer::SendRows(std::span<const Cell> cells, int rows, int cols, std::st
     }
   }
   byColumns.SendColumns(cells, lone, cols, columnsOut);
-  const bool columns = columnsOut.size() < rowsOut.size();
-  *this = std::move(columns ? byColumns : byRows);
-  out += columns ? columnsOut : rowsOut;
+  if (columnsOut.size() < rowsOut.size()) {
+    *this = std::move(byColumns);
+    out += columnsOut;
+  } else {
+    out += rowsOut;
+  }
 }
 
 void Renderer::SendRow(std::span<const Cell> cells, int row, int cols, std::string& out) {
@@ -813,14 +811,16 @@ void Renderer::SendRow(std::span<const Cell> cells, int row, int cols, std::stri
       const int count = last - col + 1;
       // Where the terminal repeats, ECH pays only for the row's last run, after which the cursor
       // moves on anyway.
-      bool rowsLast = true;
-      for (int next = last + 1; next < cols && rowsLast; ++next) {
-        rowsLast = !Sends(cells, row, next, cols);
-      }
+      const auto rowsLast = [&] {
+        for (int next = last + 1; next < cols; ++next) {
+          if (Sends(cells, row, next, cols)) return false;
+        }
+        return true;
+      };
       const std::size_t written =
           count > 1 ? std::min<std::size_t>(count, 1 + CsiLength(count - 1)) : 1;
       if (capabilities_.repeatChar
-              ? rowsLast && CsiLength(count) < written
+              ? CsiLength(count) < written && rowsLast()
               : CsiLength(count) + CsiLength(count) < static_cast<std::size_t>(count)) {
         Move(row, col, out);
         SetStyle(PenFor(want, nextPen(last)), out);

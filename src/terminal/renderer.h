@@ -103,7 +103,7 @@ class Renderer {
   bool Sends(std::span<const Cell> cells, int row, int col, int cols) const;
   bool LoneCellsOnly(std::span<const Cell> cells, int row, int cols) const;
   bool ShowsInAcs(std::uint8_t ch) const { return acs_[ch] != 0 || ch == ' ' || ch == 0; }
-  int AcsGain(std::uint8_t ch) const;
+  int AcsGain(std::uint8_t ch) const { return acsGain_[ch]; }
   int AcsSaving(std::span<const Cell> cells, int row, int col, int cols) const;
   void EnterAcsIfShorter(int saving, std::string& out);
   void LeaveAcsFor(std::uint8_t ch, std::string& out);
@@ -139,6 +139,7 @@ class Renderer {
   TerminalCapabilities capabilities_;
   // For each CP437 code the byte the alternate character set shows it by, 0 none.
   std::array<char, 256> acs_{};
+  std::array<std::uint8_t, 256> acsGain_{};  // the bytes each saves over its UTF-8
   bool acsEnabled_ = false;  // acsEnable sent since someone else last had the terminal
   bool acsOn_ = false;       // the terminal is in the alternate character set
   int termRows_ = kMinScreenRows;

@@ -81,17 +81,16 @@ std::optional<TerminfoEntry> TerminfoEntryOf(const std::string& term) {
     return std::nullopt;
   }
   const int colours = tigetnum("colors");
-  TerminfoEntry entry{.maxColors = colours < 0 ? 0 : colours,  // -1 absent or cancelled
-                      .resets = {.keypadLocal = ResetOf("rmkx"),
-                                 .exitInsert = ResetOf("rmir"),
-                                 .exitAltCharset = ResetOf("rmacs"),
-                                 .exitAttributes = ResetOf("sgr0"),
-                                 .cursorNormal = ResetOf("cnorm")},
-                      .capabilities = CapabilitiesOfTheEntry(),
-                      .altCharset = {.enable = ResetOf("enacs"),
-                                     .enter = ResetOf("smacs"),
-                                     .exit = ResetOf("rmacs"),
-                                     .map = ResetOf("acsc")}};
+  TerminfoEntry entry{
+      .maxColors = colours < 0 ? 0 : colours,  // -1 absent or cancelled
+      .resets = {.keypadLocal = ResetOf("rmkx"),
+                 .exitInsert = ResetOf("rmir"),
+                 .exitAltCharset = ResetOf("rmacs"),
+                 .exitAttributes = ResetOf("sgr0"),
+                 .cursorNormal = ResetOf("cnorm")},
+      .capabilities = CapabilitiesOfTheEntry(),
+      .altCharset = {
+          .enable = ResetOf("enacs"), .enter = ResetOf("smacs"), .map = ResetOf("acsc")}};
   del_curterm(cur_term);
   return entry;
 }

@@ -29,11 +29,11 @@ struct TerminfoCapabilities {
   bool columnAddress = false;     // hpa as CHA (CSI n G)
 };
 
-// The alternate character set as the entry gives it; empty strings where it has none.
+// The alternate character set as the entry gives it; empty strings where it has none. Its
+// exit (rmacs) is among the resets.
 struct TerminfoAltCharset {
   std::string enable;  // enacs
   std::string enter;   // smacs
-  std::string exit;    // rmacs
   std::string map;     // acsc: pairs of the VT100 graphic and what the terminal shows it by
 };
 
