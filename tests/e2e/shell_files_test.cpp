@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/harness/hostile_directory.h"
 #include "e2e/harness/quorvantel_session.h"
 #include "e2e/harness/terminal_session.h"
 #include "support/host_helpers.h"
@@ -179,19 +180,6 @@ struct Spelling {
 const std::vector<Spelling> kSpellings = {{"a newline at the end", "EVIL_~1", "NOTE_~1", "newline"},
                                           {"blanks only", "~1", "~1", "blanks"}};
 
-// The slot of the short view's first row, from 0, that shows `name`; -1 when none does.
-int SlotOf(const TerminalSession& session, std::string_view name) {
-  // The row's text is UTF-8: the frame's line before the slots takes three bytes.
-  const std::string row = session.RowText(8);
-  const std::size_t first = row.find("\u2502 ");
-  if (first == std::string::npos) return -1;
-  for (int slot = 0; slot < 5; ++slot) {
-    const std::string text = row.substr(first + 4 + 14 * slot, 12);
-    if (text.substr(0, text.find_last_not_of(' ') + 1) == name) return slot;
-  }
-  return -1;
-}
-
 class ShellNamesTest : public ShellFilesTest {
  protected:
   void AddSpellings() const {
@@ -203,17 +191,12 @@ class ShellNamesTest : public ShellFilesTest {
     files_.AddFile("picks/  ", "blanks\n");
   }
 
-  // Once the list is shown, the bar onto the entry of the first row that shows `alias`.
+  // Once the list is shown, the bar onto the entry that shows `alias`.
   testing::AssertionResult MoveBarTo(std::string_view pathTitle, int files,
                                      std::string_view alias) {
     auto shown = WaitForListing(*session_, pathTitle, files);
     if (!shown) return shown;
-    const int slot = SlotOf(*session_, alias);
-    if (slot < 0) {
-      return testing::AssertionFailure() << alias << " is not on " << session_->RowText(8);
-    }
-    for (int moves = 0; moves < slot; ++moves) session_->Send(xterm::kRight);
-    return WaitForBar(*session_, ShortViewBar(6 + 14 * slot, 8, alias));
+    return e2e::MoveBarTo(*session_, alias);
   }
 
   // The marker shown, then the screen cleared for the next case.

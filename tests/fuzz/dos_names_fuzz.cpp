@@ -18,6 +18,7 @@
 #include "dosfs/dos_file_system.h"
 #include "dosfs/dos_names.h"
 #include "fuzz_check.h"
+#include "support/names_by_class.h"
 #include "support/scratch_directory.h"
 
 namespace {
@@ -94,32 +95,11 @@ void List(const DosFileSystem& dos, std::vector<std::string>& hostNames,
   }
 }
 
-// The names each class of names gets named alone, one class after another with one book.
-std::vector<std::string> NamedByClass(const std::vector<std::string>& hosts, AliasBook& book) {
-  std::map<char, std::vector<std::size_t>> classes;
-  for (std::size_t i = 0; i < hosts.size(); ++i) classes[NameClassOfHost(hosts[i])].push_back(i);
-  std::vector<std::string> dos(hosts.size());
-  for (const auto& [nameClass, members] : classes) {
-    std::vector<std::string> names;
-    for (const std::size_t i : members) names.push_back(hosts[i]);
-    const auto named = DosNamesOf(names, book);
-    for (std::size_t k = 0; k < members.size(); ++k) dos[members[k]] = named[k];
-  }
-  return dos;
-}
-
 // NameEntries's order: every entry with a name once, by DOS name, as the names of `dos` sort.
 void CheckOrder(const std::vector<std::string>& hosts, AliasBook& book,
                 const std::vector<std::string>& dos) {
-  std::string text;
-  std::vector<std::uint32_t> starts;
-  for (const std::string& host : hosts) {
-    starts.push_back(static_cast<std::uint32_t>(text.size()));
-    text += host;
-    text += '\0';
-  }
   std::vector<std::uint32_t> order;
-  NameEntries(NameList(text, starts), book, &order);
+  DosNamesOf(hosts, book, &order);
   std::vector<std::uint32_t> expected;
   for (std::uint32_t i = 0; i < hosts.size(); ++i) {
     if (!dos[i].empty()) expected.push_back(i);
@@ -212,17 +192,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // name: the names still there keep theirs, and an alias never names another file.
   AliasBook book;
   const std::vector<std::string> first = DosNamesOf(hosts, book);
-  const std::set<std::string> present(hosts.begin(), hosts.end());
-  std::vector<std::string> again;
+  const std::vector<std::string> again = NamesAgain(hosts);
   std::vector<std::size_t> kept;  // indices in hosts and first
-  for (std::size_t i = 0; i < hosts.size(); ++i) {
-    if (i % 2 == 0) {
-      kept.push_back(i);
-      again.push_back(hosts[i]);
-    } else if (!present.contains(hosts[i] + "~new") && hosts[i].size() + 4 <= kMaxHostName) {
-      again.push_back(hosts[i] + "~new");
-    }
-  }
+  for (std::size_t i = 0; i < hosts.size(); i += 2) kept.push_back(i);
   std::vector<std::size_t> keptAt;  // where each kept name stands in again
   for (std::size_t i = 0, k = 0; i < again.size() && k < kept.size(); ++i) {
     if (again[i] == hosts[kept[k]]) {
@@ -252,10 +224,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Through the file system, a directory replaced between two listings.
-  std::vector<std::string> made;
-  for (const std::string& host : hosts) {
-    if (made.size() < kFilesMade && host.size() <= kMaxHostName) made.push_back(host);
-  }
+  const std::vector<std::string> made(hosts.begin(),
+                                      hosts.begin() + std::min(hosts.size(), kFilesMade));
   CheckReplacedDirectory(made, NamesAgain(made));
   return 0;
 }

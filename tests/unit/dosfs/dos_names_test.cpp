@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "dosfs/dos_names.h"
+#include "support/names_by_class.h"
 
 namespace {
 
@@ -27,20 +27,6 @@ std::string Printable(const std::vector<std::string>& names) {
     text += ']';
   }
   return text;
-}
-
-// The directory named one class of names at a time, each class alone, with one book.
-std::vector<std::string> NamedByClass(const std::vector<std::string>& host, AliasBook& book) {
-  std::map<char, std::vector<std::size_t>> classes;
-  for (std::size_t i = 0; i < host.size(); ++i) classes[NameClassOfHost(host[i])].push_back(i);
-  std::vector<std::string> dos(host.size());
-  for (const auto& [nameClass, members] : classes) {
-    std::vector<std::string> names;
-    for (const std::size_t i : members) names.push_back(host[i]);
-    const auto named = DosNamesOf(names, book);
-    for (std::size_t k = 0; k < members.size(); ++k) dos[members[k]] = named[k];
-  }
-  return dos;
 }
 
 TEST(DosNames, HostNamesStandOrGetAliases) {

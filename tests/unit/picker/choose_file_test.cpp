@@ -74,6 +74,15 @@ class ChooseFileTest : public PickerFixture {
     return dos;
   }
 
+  // In the deep directory holding DD: Enter on DD, two entries after "..", then Escape.
+  void EnterDdThenLeave(const std::string& deep) {
+    PickerSettings.RestoreScreen = 0;
+    Press(kScanRight, 2);
+    machine.PressKey(KeyEnter);
+    machine.PressKey(KeyEscape);
+    Choose(deep + "*.*");
+  }
+
   // Every letter after C: mapped: a directory beyond a DOS path can have no drive of its own.
   void NoLetterLeft() {
     for (char letter = 'D'; letter <= 'Y'; ++letter) machine.fs.MapDrive(letter, temp.Path());
@@ -299,12 +308,7 @@ TEST_F(ChooseFileTest, EnterBeyondADosPathListsTheDirectoryOnADriveOfItsOwn) {
   const std::string deep = DeepDir();
   Dir(kDeepHost + "/DD");
   File(kDeepHost + "/DD/INSIDE.TXT");
-  PickerSettings.RestoreScreen = 0;
-  machine.PressScan(kScanRight);
-  machine.PressScan(kScanRight);  // DD
-  machine.PressKey(KeyEnter);
-  machine.PressKey(KeyEscape);
-  Choose(deep + "*.*");
+  EnterDdThenLeave(deep);
   EXPECT_EQ(code, 1);
   EXPECT_TRUE(machine.tones.empty());
   EXPECT_EQ(machine.TextAt(7, 5, 33), "D:\\LEVEL005\\LEVEL006\\LAST\\DD\\*.* ");
@@ -363,12 +367,7 @@ TEST_F(ChooseFileTest, EnterIntoADirectoryTooDeepForTheSearchBeeps) {
   const std::string deep = DeepDir();
   Dir(kDeepHost + "/DD");
   NoLetterLeft();
-  PickerSettings.RestoreScreen = 0;
-  machine.PressScan(kScanRight);
-  machine.PressScan(kScanRight);  // DD
-  machine.PressKey(KeyEnter);
-  machine.PressKey(KeyEscape);
-  Choose(deep + "*.*");
+  EnterDdThenLeave(deep);
   EXPECT_EQ(code, 1);
   EXPECT_EQ(machine.tones, (std::vector<RecordedTone>{{800, 200}}));
   EXPECT_EQ(machine.TextAt(6, 8, 42), Slots({"..", "D", "DD"}));
