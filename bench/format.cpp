@@ -33,4 +33,13 @@ std::string Quoted(const std::string& text) {
   return out + "\"";
 }
 
+std::string NumberArray(const std::vector<double>& values, int decimals) {
+  std::string out = "[";
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (k > 0) out += ", ";
+    out += Fixed(values[k], decimals);
+  }
+  return out + "]";
+}
+
 }  // namespace bench

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The text of the benchmark's tables and JSON files.
 
@@ -12,5 +13,7 @@ std::string Fixed(double value, int decimals);
 std::string Pad(const std::string& text, std::size_t width, bool left);
 // A JSON string: quotes, backslashes and control characters escaped.
 std::string Quoted(const std::string& text);
+// A JSON array of numbers: "[1.500, 2.250]".
+std::string NumberArray(const std::vector<double>& values, int decimals);
 
 }  // namespace bench

@@ -68,11 +68,8 @@ std::string LargeJson(const std::vector<LargeResult>& results) {
     if (!r.error.empty()) {
       out << ", \"error\": " << Quoted(r.error) << "}";
     } else {
-      out << ", \"listing_ms\": [";
-      for (std::size_t k = 0; k < r.listingMs.size(); ++k) {
-        out << (k ? ", " : "") << Fixed(r.listingMs[k], 3);
-      }
-      out << "], \"listing_median_ms\": " << Fixed(r.listingMedianMs, 3)
+      out << ", \"listing_ms\": " << NumberArray(r.listingMs, 3)
+          << ", \"listing_median_ms\": " << Fixed(r.listingMedianMs, 3)
           << ", \"peak_rss_kib\": " << Fixed(r.peakRssKb, 0) << "}";
     }
     out << (i + 1 < results.size() ? ",\n" : "\n");

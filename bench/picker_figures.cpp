@@ -85,11 +85,8 @@ std::string PickerJson(const std::vector<PickerResult>& results) {
     if (!r.error.empty()) {
       out << ", \"error\": " << Quoted(r.error) << "}";
     } else {
-      out << ", \"first_list_ms\": [";
-      for (std::size_t k = 0; k < r.chooseMs.size(); ++k) {
-        out << (k ? ", " : "") << Fixed(r.chooseMs[k], 3);
-      }
-      out << "], \"first_list_median_ms\": " << Fixed(r.chooseMedianMs, 3)
+      out << ", \"first_list_ms\": " << NumberArray(r.chooseMs, 3)
+          << ", \"first_list_median_ms\": " << Fixed(r.chooseMedianMs, 3)
           << ", \"start_up_bytes_xterm\": " << Fixed(r.xtermBytes, 0)
           << ", \"start_up_bytes_screen\": " << Fixed(r.screenBytes, 0) << "}";
     }
